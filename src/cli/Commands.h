@@ -1,0 +1,26 @@
+#pragma once
+// The commands of quorix-cli. Each command lives in its own file and is
+// listed once in the table of Commands.cpp.
+
+#include <string>
+#include <vector>
+
+namespace qx::cli {
+
+struct Command {
+    const char* name;
+    const char* summary; // one line for the command list
+    const char* help;    // usage and options, printed by COMMAND --help
+    int (*run)(const std::vector<std::string>& args);
+};
+
+const std::vector<Command>& commands();
+
+// Exit statuses.
+constexpr int kOk = 0;
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+
+int runEval(const std::vector<std::string>& args);
+
+} // namespace qx::cli

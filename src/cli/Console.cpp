@@ -1,0 +1,37 @@
+#include "Console.h"
+
+#include "Cp1250.h"
+
+#include <cstdio>
+#include <iostream>
+
+namespace qx::cli {
+
+void printLine(std::string_view text)
+{
+    std::cout << toUtf8(text) << '\n';
+}
+
+void printError(std::string_view text)
+{
+    std::cout.flush();
+    std::cerr << toUtf8(text) << std::endl;
+}
+
+void printWarning(std::string_view text)
+{
+    std::cout.flush();
+    std::cerr << "warning: " << toUtf8(text) << std::endl;
+}
+
+void writeRaw(std::string_view bytes)
+{
+    std::cout.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+std::string argText(const std::string& utf8)
+{
+    return fromUtf8(utf8);
+}
+
+} // namespace qx::cli

@@ -1,0 +1,67 @@
+// quorix-cli: the headless tool. Dispatches to the commands of Commands.cpp.
+
+#include "CliArgs.h"
+#include "Commands.h"
+#include "Console.h"
+
+#include "Error.h"
+
+#include <QCoreApplication>
+
+#include <cstring>
+#include <iostream>
+
+using namespace qx::cli;
+
+namespace {
+
+void printUsage(std::ostream& out)
+{
+    out << "usage: quorix-cli COMMAND [OPTIONS] [ARGS]\n\nCommands:\n";
+    for (const Command& c : commands()) {
+        std::string name = c.name;
+        name.resize(std::max<std::size_t>(name.size(), 12), ' ');
+        out << "  " << name << "  " << c.summary << '\n';
+    }
+    out << "\nquorix-cli COMMAND --help describes a command.\n";
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 2) {
+        printUsage(std::cerr);
+        return kUsage;
+    }
+    const std::string name = argv[1];
+    if (name == "--help" || name == "-h" || name == "help") {
+        printUsage(std::cout);
+        return kOk;
+    }
+    const Command* command = nullptr;
+    for (const Command& c : commands())
+        if (name == c.name)
+            command = &c;
+    if (!command) {
+        std::cerr << "quorix-cli: unknown command '" << name << "'\n";
+        printUsage(std::cerr);
+        return kUsage;
+    }
+    std::vector<std::string> args(argv + 2, argv + argc);
+    for (const std::string& a : args)
+        if (a == "--help") {
+            std::cout << command->help;
+            return kOk;
+        }
+    try {
+        return command->run(args);
+    } catch (const UsageError& e) {
+        std::cerr << "quorix-cli " << command->name << ": " << e.what() << "\n\n" << command->help;
+        return kUsage;
+    } catch (const qx::Error& e) {
+        printError(e.message());
+        return kFailed;
+    }
+}

@@ -1,0 +1,76 @@
+#pragma once
+// The one reader of every text format: cuts lines into tokens and evaluates
+// integer expressions (with thousandths after "." and minutes/seconds after
+// ":") with Hodnota. Texts are Windows-1250 bytes.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qx {
+
+// Resolves a name (with its "?", "$" or "@" prefix) to a value; raises an
+// Error for a name it does not know. The callable carries its own context.
+using NameResolver = std::function<int32_t(const std::string& name)>;
+
+class TTokens {
+public:
+    static constexpr std::string_view kDefaultOperators = "+-*/&|^\\:.<>";
+    static constexpr std::string_view kLineEnd = "\n";
+
+    TTokens();
+    explicit TTokens(std::string_view text);
+    explicit TTokens(const std::vector<std::string>& lines);
+
+    // Replaces the lines by the file's lines and remembers its name.
+    void loadFromFile(const std::filesystem::path& path);
+    // Replaces the lines by the lines of a text; the file name becomes empty.
+    void setText(std::string_view text);
+
+    std::string GetToken();
+    std::string PeekToken();
+    std::string PeekToken2();
+    std::string GetLine();
+    std::string GetRestOfLine();
+    void Expect(char c);
+    void Check(const std::string& token, char c);
+    int32_t Hodnota(std::string* capture = nullptr);
+
+    // True when the line index is at or past the last line.
+    bool atEnd() const { return lineIndex >= int32_t(lines.size()); }
+
+    // Stores a message as the error text and raises it.
+    [[noreturn]] void fail(const std::string& message);
+
+    std::vector<std::string> lines;
+    int32_t lineIndex = 0; // line being read, from 0
+    int32_t column = 1;    // next character in that line, from 1
+    std::string errorText;
+    std::string token;     // last token taken
+    std::string fileName;  // Windows-1250; empty for texts
+    std::string operators { kDefaultOperators };
+    NameResolver resolver;
+    bool lineEndTokens = false;
+
+private:
+    void resetPosition();
+    void nextLine();
+    bool isOperatorStart(const std::string& tok) const;
+    std::string takeOperand(std::string* capture);
+};
+
+// A character that may be part of a name or number.
+bool isIdentChar(char c);
+
+int32_t evaluate(std::string_view text);
+int32_t evaluate(std::string_view text, const NameResolver& resolver);
+
+// Encloses a text in double quotes when the readers would not get it back as
+// one token: "" for an empty text, quotes for a text longer than one character
+// that holds a non-identifier character.
+std::string quoteIfNeeded(const std::string& text);
+
+} // namespace qx
