@@ -1,5 +1,6 @@
 // Programs hand-assembled from the F2MC-16LX opcode map, run in the core.
 
+#include "AssemblerForms.h"
 #include "Cpu.h"
 
 #include <gtest/gtest.h>
@@ -425,6 +426,28 @@ TEST_F(CpuTest, StackInstructionsAndFill)
     EXPECT_EQ(bus.peek16(0x636), 0x0000);
     EXPECT_EQ(cpu.rw(0), 0);
     EXPECT_EQ(cpu.regs().al(), 0x0636);
+}
+
+// Every form the assembler writes runs (none halts the core) with pointers and
+// the direct page aimed at RAM.
+TEST_F(CpuTest, EveryAssemblerFormRuns)
+{
+    for (const FormText& f : kAssemblerForms) {
+        SCOPED_TRACE(f.text);
+        bus.clear();
+        cpu.reset();
+        Registers& r = cpu.regs();
+        r.ssp = 0x0580;
+        r.dpr = 0x06;
+        r.a = 0x07000700; // @a and wah/ah point at 0x0700
+        for (int i = 0; i < 8; ++i)
+            cpu.setRw(i, 0x0700); // @rwN at 0x0700
+        cpu.setRw(0, 0x0008); // fill count
+        bus.load(kFormAddress, bytesOf(f.hex));
+        r.pcb = uint8_t(kFormAddress >> 16);
+        r.pc = uint16_t(kFormAddress);
+        EXPECT_TRUE(cpu.step()) << cpu.haltMessage();
+    }
 }
 
 TEST_F(CpuTest, HaltsWithTheAddressAndBytes)
