@@ -6,7 +6,7 @@
 
 #include "Error.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <cstring>
 #include <iostream>
@@ -30,7 +30,11 @@ void printUsage(std::ostream& out)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // Module symbols are drawn with fonts, which need a GUI application; no
+    // window system is needed for that.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     if (argc < 2) {
         printUsage(std::cerr);
         return kUsage;
