@@ -26,6 +26,18 @@ void printUsage(std::ostream& out)
     out << "\nquorix-cli COMMAND --help describes a command.\n";
 }
 
+// Qt complains about a missing XDG runtime directory when the GUI part starts
+// without a desktop session; that note is not ours to print.
+QtMessageHandler previousHandler = nullptr;
+
+void filterQtMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths:")))
+        return;
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -34,6 +46,7 @@ int main(int argc, char** argv)
     // window system is needed for that.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    previousHandler = qInstallMessageHandler(filterQtMessages);
     QGuiApplication app(argc, argv);
     if (argc < 2) {
         printUsage(std::cerr);
