@@ -204,6 +204,27 @@ void TOdkaz::UpdateSize()
     Repaint();
 }
 
+void TOdkaz::ChooseFormat(std::size_t entry)
+{
+    if (entry < kFormatMenu.size() && kFormatMenu[entry].acts)
+        SetFormat(kFormatMenu[entry].code);
+}
+
+std::vector<std::string> TOdkaz::MenuEntries() const
+{
+    std::vector<std::string> entries;
+    if (CanEdit())
+        entries.insert(entries.end(), { "OdkazUpravit", "OdkazPrejmenovat" });
+    if (source)
+        entries.insert(entries.end(), { "OdkazZdroj", "OdkazPredchozi", "OdkazNasledujici" });
+    else
+        entries.push_back("OdkazCil");
+    if (duplicate)
+        entries.push_back("OdkazDuplicitni");
+    entries.insert(entries.end(), { "OdkazPrezdivka", "OdkazFormat" });
+    return entries;
+}
+
 bool TOdkaz::CanEdit() const
 {
     if (!Project().online)

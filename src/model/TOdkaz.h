@@ -4,15 +4,35 @@
 // it (definition links) or feed it through an operator (contribution links,
 // whose label begins with the operator character).
 
+#include "Cp1250.h"
 #include "TBod.h"
 
+#include <array>
 #include <string>
 #include <vector>
 
 namespace qx {
 
+// One entry of the link's format menu: component name, caption, format code.
+struct TFormatEntry {
+    std::string_view component;
+    std::string_view caption;
+    int32_t code;
+    bool acts; // "Float" carries the float code but does nothing
+};
+
 class TOdkaz : public TBod {
 public:
+    static constexpr std::array<TFormatEntry, 7> kFormatMenu = { {
+        { "OFDefaultni", "Defaultní"_w, 0, true },
+        { "OFBinarni", "Binární"_w, 2, true },
+        { "OFDesitkovy", "Desítkový"_w, 10, true },
+        { "OFHexadecimalni", "Hexadecimální"_w, 16, true },
+        { "OFCelociselny", "Celočíselný"_w, -10, true },
+        { "OFCasovy", "Časový údaj"_w, 60, true },
+        { "Float1", "Float", -1, false },
+    } };
+
     static constexpr std::string_view kOperators = "&+-=^|";
 
     TOdkaz(TSchema& sheet, bool source, std::string label);
@@ -63,6 +83,12 @@ public:
     // Sizes the box to the displayed text; a source link keeps its anchor
     // (grows to the left), a target link grows to the right.
     void UpdateSize();
+
+    // Chooses an entry of kFormatMenu; the entry whose code equals the
+    // format is the checked one.
+    void ChooseFormat(std::size_t entry);
+    // Component names of the popup-menu entries shown for this link.
+    std::vector<std::string> MenuEntries() const;
 
     // Whether the in-place editor may open.
     bool CanEdit() const;

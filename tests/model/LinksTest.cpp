@@ -97,6 +97,10 @@ TEST_F(Links, DuplicateDefinitions)
     EXPECT_EQ(s->target, first);
     EXPECT_EQ(project.links.NextDuplicate(*second), third);
     EXPECT_EQ(project.links.NextDuplicate(*third), first);
+    EXPECT_EQ(second->MenuEntries(), (std::vector<std::string> { "OdkazUpravit", "OdkazPrejmenovat", "OdkazCil",
+                                         "OdkazDuplicitni", "OdkazPrezdivka", "OdkazFormat" }));
+    EXPECT_EQ(s->MenuEntries(), (std::vector<std::string> { "OdkazUpravit", "OdkazPrejmenovat", "OdkazZdroj",
+                                    "OdkazPredchozi", "OdkazNasledujici", "OdkazPrezdivka", "OdkazFormat" }));
 
     sheet->Delete(first);
     EXPECT_EQ(project.links.duplicates, 2);
@@ -142,6 +146,12 @@ TEST_F(Links, ValuesOfLinks)
     definition->SetFormat(-10);
     EXPECT_EQ(definition->DisplayText(), "-16");
     EXPECT_EQ(use->DisplayText(), "-16"); // the use follows the definition's format
+
+    // The format menu: "Float" leaves the format as it is.
+    definition->ChooseFormat(3);
+    EXPECT_EQ(definition->format, 16);
+    definition->ChooseFormat(6);
+    EXPECT_EQ(definition->format, 16);
 
     TOdkaz* lonely = target("empty", 400);
     connect(*sheet->AddPoint(150, 400), lonely);
