@@ -6,7 +6,7 @@
 
 #include "Error.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <cstring>
 #include <iostream>
@@ -26,11 +26,28 @@ void printUsage(std::ostream& out)
     out << "\nquorix-cli COMMAND --help describes a command.\n";
 }
 
+// Qt complains about a missing XDG runtime directory when the GUI part starts
+// without a desktop session; that note is not ours to print.
+QtMessageHandler previousHandler = nullptr;
+
+void filterQtMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths:")))
+        return;
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // Module symbols are drawn with fonts, which need a GUI application; no
+    // window system is needed for that.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    previousHandler = qInstallMessageHandler(filterQtMessages);
+    QGuiApplication app(argc, argv);
     if (argc < 2) {
         printUsage(std::cerr);
         return kUsage;

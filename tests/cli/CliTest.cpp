@@ -1,6 +1,11 @@
 // Runs quorix-cli as a user would and checks its output and exit status.
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -50,4 +55,77 @@ TEST(CliEval, UsageErrors)
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("usage: quorix-cli eval"), std::string::npos);
     EXPECT_EQ(cli({ "--help" }).status, 0);
+}
+
+namespace {
+
+std::string workspace() { return std::string(QUORIX_SOURCE_DIR) + "/workspace"; }
+
+} // namespace
+
+TEST(CliLib, ListsTheStandardModulesInRegistryOrder)
+{
+    CliRun r = cli({ "lib", "--dir", QString::fromStdString(workspace()) });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "ADD16  group=Aritmetika version=0 inputs=2 outputs=2 params=0\n"
+                     "AND2  group=Logické version=0 inputs=2 outputs=1 params=0\n"
+                     "CONST16  group=Aritmetika version=0 inputs=0 outputs=1 params=1\n"
+                     "NOT  group=Logické version=0 inputs=1 outputs=1 params=0\n"
+                     "OR2  group=Logické version=0 inputs=2 outputs=1 params=0\n"
+                     "SR  group=Klopné version=0 inputs=2 outputs=1 params=0\n"
+                     "XOR2  group=Logické version=0 inputs=2 outputs=1 params=0\n");
+}
+
+TEST(CliLib, JsonDescribesEveryModule)
+{
+    CliRun r = cli({ "lib", "--dir", QString::fromStdString(workspace()), "--json" });
+    ASSERT_EQ(r.status, 0) << r.err;
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(r.out), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    const QJsonArray modules = doc.array();
+    ASSERT_EQ(modules.size(), 7);
+    const QJsonObject add = modules[0].toObject();
+    EXPECT_EQ(add["name"].toString(), "ADD16");
+    EXPECT_EQ(add["aliases"].toArray()[0].toObject()["name"].toString(), "ADD");
+    EXPECT_EQ(add["pins"].toArray(), (QJsonArray { QJsonArray { 0, 8 }, QJsonArray { 0, 24 }, QJsonArray { 48, 8 }, QJsonArray { 48, 24 } }));
+    const QJsonObject a = add["items"].toArray()[0].toObject();
+    EXPECT_EQ(a["name"].toString(), "A");
+    EXPECT_TRUE(a["input"].toBool());
+    EXPECT_EQ(a["format"].toInt(), -10);
+    EXPECT_EQ(a["low"].toInt(), -32768);
+    EXPECT_EQ(add["sections"].toObject()["run"].toArray(), QJsonArray { 0 });
+    for (const char* key : { "group", "version", "unique", "rare", "target", "globalExclude", "globalDemand",
+                             "localExclude", "localDemand", "inputs", "outputs", "params", "upper", "lower",
+                             "debugSwitch" })
+        EXPECT_TRUE(add.contains(key)) << key;
+    for (const char* key : { "aliases", "size", "format", "low", "high", "init", "input", "const", "var", "mutable",
+                             "inherit", "array", "address", "mapping", "listed", "debugOnly" })
+        EXPECT_TRUE(a.contains(key)) << key;
+    const QJsonObject k = modules[2].toObject()["items"].toArray()[1].toObject();
+    EXPECT_EQ(k["low"].toInt(), -30000);
+    EXPECT_TRUE(k["const"].toBool());
+}
+
+TEST(CliLib, LoadErrorAndWarnings)
+{
+    QTemporaryDir dir;
+    auto write = [&](const char* name, const char* text) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    write("Modules.def", "group G {\n  module Bad (\"*16,16; moveto(0,3); lineto(4,3);\") {\n    bit Q;\n  };\n};\n");
+    CliRun r = cli({ "lib", "--dir", dir.path() });
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "warning: Chybná definice:Bad\n");
+
+    write("b.def", "group G {\n  module M {\n    bit Q\n  };\n};\n");
+    r = cli({ "lib", "--dir", dir.path() });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "warning: Chybná definice:Bad\nError in \"b.def\" line 4 column 4 :; expected instead of } !\n");
+    EXPECT_EQ(cli({ "lib", "extra" }).status, 2);
 }
