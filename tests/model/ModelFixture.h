@@ -2,6 +2,7 @@
 // A small test library built in code and a project with one sheet, with the
 // model's notifications recorded.
 
+#include "Error.h"
 #include "TBod.h"
 #include "TGrafPrvek.h"
 #include "TItem.h"
