@@ -39,6 +39,8 @@ public:
     virtual int32_t AnchorX() const { return x + 4; }
     virtual int32_t AnchorY() const { return y + 4; }
     virtual void RepaintWire();
+    // Whether a wire is drawn from the anchor to the forward target's anchor.
+    virtual bool DrawsWire() const { return target != nullptr; }
 
     // Appends to the incoming list; raises "TBod:Reference=this" for itself.
     void AddIncoming(TBod* object);

@@ -59,6 +59,9 @@ public:
     int32_t SignalAddress() const override;
     int32_t AnchorX() const override;
     int32_t AnchorY() const override;
+    // A source link's binding to its definition is never drawn; a target
+    // link's wire only when its target lies on the same sheet.
+    bool DrawsWire() const override { return !source && target && target->sheet == sheet; }
 
     TOdkaz* AsLink() override { return this; }
     const TOdkaz* AsLink() const override { return this; }

@@ -198,6 +198,8 @@ TEST_F(ItemValues, ConstancyReferenceNamesAndDeclarations)
                               { QPoint(0, 8), QPoint(40, 8) });
     proto.items[2].isConst = true;
     proto.items[3].mapping = "O+3";
+    proto.items[3].debugOnly = true;
+    proto.items[2].listed = false;
     proto.debugSwitch = 4;
     TGrafPrvek* element = sheet->AddElement(proto, 0, 0);
     TItem& i = *element->FindItem("I");
@@ -216,6 +218,12 @@ TEST_F(ItemValues, ConstancyReferenceNamesAndDeclarations)
     EXPECT_EQ(c.DeclarationText(), "const byte \".C_0_0\"#;");
     EXPECT_EQ(b.DeclarationText(), "bit \".B_0_0\"=1#@A+3;");
     EXPECT_EQ(element->FindItem("D")->DeclarationText(), "bit \".D_0_0\"#=0;");
+    // A debug-only item is listed while the element's DebugSwitch is on.
+    EXPECT_FALSE(b.IsListed());
+    EXPECT_FALSE(c.IsListed());
+    EXPECT_TRUE(o.IsListed());
+    element->FindItem("D")->StoreValue(1);
+    EXPECT_TRUE(b.IsListed());
 
     // An input takes the name of what its net ends in.
     TOdkaz* link = sheet->AddLink(-40, 8, "speed", false);

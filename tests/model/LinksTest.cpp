@@ -73,6 +73,7 @@ TEST_F(Links, SourcesBindToTheirDefinitionOnAnySheet)
     TOdkaz* late = source("run", 80);
     EXPECT_EQ(late->target, definition);
     EXPECT_EQ(definition->incoming.size(), 2u);
+    EXPECT_FALSE(late->DrawsWire());
 
     // Relabelling a source moves it to the new name's definition.
     late->Relabel("stop");
