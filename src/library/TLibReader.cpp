@@ -128,6 +128,22 @@ int32_t TLibReader::integer(const std::string& t)
     return int32_t(v);
 }
 
+std::string TLibReader::bracketed(char open, char close)
+{
+    std::string text;
+    int depth = 0;
+    for (;;) {
+        const std::string t = GetToken();
+        if (t.empty())
+            Check(t, close);
+        if (t.size() == 1 && t[0] == close && depth-- == 0)
+            return text;
+        if (t.size() == 1 && t[0] == open)
+            ++depth;
+        text += t;
+    }
+}
+
 int32_t TLibReader::itemOrFail(const std::string& name, const std::string& message)
 {
     const int32_t i = current->itemIndex(name);
@@ -360,11 +376,7 @@ void TLibReader::aliasList()
         std::string preset;
         if (PeekToken() == "[") {
             GetToken();
-            for (std::string t = GetToken(); t != "]"; t = GetToken()) {
-                if (t.empty())
-                    Check(t, ']');
-                preset += t;
-            }
+            preset = bracketed('[', ']');
         }
         current->aliases.push_back({ a, preset });
     }
@@ -594,11 +606,7 @@ void TLibReader::itemAliases(TPrototypItem& item)
         std::string preset;
         if (PeekToken() == "(") {
             GetToken();
-            for (std::string t = GetToken(); t != ")"; t = GetToken()) {
-                if (t.empty())
-                    Check(t, ')');
-                preset += t;
-            }
+            preset = bracketed('(', ')');
         }
         item.aliases.push_back({ a, preset });
     }

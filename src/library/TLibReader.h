@@ -70,6 +70,9 @@ private:
     void eventSection(const std::string& keyword);
     int32_t integer(const std::string& token);
     int32_t integer() { return integer(GetToken()); }
+    // The tokens up to the matching close character, concatenated; the open
+    // character has been taken.
+    std::string bracketed(char open, char close);
     int32_t itemOrFail(const std::string& name, const std::string& message);
     void progressNow();
 

@@ -12,6 +12,8 @@ namespace {
 
 constexpr QRgb kWhite = 0xFFFFFF;
 constexpr int32_t kGrid = 8;
+constexpr std::string_view kBadPosition = "Chybná poloha "_w;
+constexpr std::string_view kLoadFailed = "Chyba při nahrávání "_w;
 
 bool marked(const QImage& image, int x, int y)
 {
@@ -61,7 +63,7 @@ void TPrototyp::loadSymbol(const std::string& source, const std::filesystem::pat
             path = baseDir / path;
         QImage loaded;
         if (!loaded.load(QString::fromStdU16String(path.u16string()))) {
-            symbolError = std::string("Chyba při nahrávání "_w) + source;
+            symbolError = std::string(kLoadFailed) + source;
             return;
         }
         symbol = loaded.convertToFormat(QImage::Format_RGB32);
@@ -97,7 +99,7 @@ void TPrototyp::findPins(TWarningSink* warnings)
             continue;
         if (!warnings)
             continue;
-        std::string text = std::string("Chybná poloha "_w) + std::to_string(i + 1) + ".pinu v souboru " + symbolName;
+        std::string text = std::string(kBadPosition) + std::to_string(i + 1) + ".pinu v souboru " + symbolName;
         if (isInput)
             text += " (dY=" + std::to_string(dY) + ")!";
         else

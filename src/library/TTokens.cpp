@@ -298,7 +298,16 @@ int32_t TTokens::Hodnota(std::string* capture)
             joinPrefix(t);
             int32_t v;
             if (t == "(") {
-                v = Hodnota(capture);
+                if (nesting_ >= kMaxNesting)
+                    fail("Expression nested too deeply");
+                ++nesting_;
+                try {
+                    v = Hodnota(capture);
+                } catch (...) {
+                    --nesting_;
+                    throw;
+                }
+                --nesting_;
                 if (take() != ")")
                     fail("Missing )");
             } else if (isDigit(t[0])) {

@@ -20,6 +20,9 @@ class TTokens {
 public:
     static constexpr std::string_view kDefaultOperators = "+-*/&|^\\:.<>";
     static constexpr std::string_view kLineEnd = "\n";
+    // Parentheses nested deeper than this end an expression with an error
+    // instead of exhausting the stack.
+    static constexpr int kMaxNesting = 200;
 
     TTokens();
     explicit TTokens(std::string_view text);
@@ -60,6 +63,8 @@ private:
     void nextLine();
     bool isOperatorStart(const std::string& tok) const;
     std::string takeOperand(std::string* capture);
+
+    int nesting_ = 0; // parentheses open in Hodnota
 };
 
 // A character that may be part of a name or number.

@@ -67,10 +67,10 @@ TEST(LibReader, ReadsEveryConstructOfAModule)
     unique; rare;
     global exclude Other, Third;
     local demand Clock;
-    alias T1[preset=5], T2 , T3[a = 1, b = 2];
+    alias T1[preset=5], T2 , T3[a = 1, b = x[2]];
     target CPU2;
     vstupy: (0,8),(0,16); vystupy: (40,8);
-    mutable const bit *In (Vstup, X(p=1 q)) /;
+    mutable const bit *In (Vstup, X(p=(1) q)) /;
     var char *En \;
     inherit(X) Out = 3;
     popis {
@@ -118,7 +118,7 @@ INIT
     EXPECT_EQ(p.globalExclude, (std::vector<std::string> { "Other", "Third" }));
     EXPECT_EQ(p.localDemand, std::vector<std::string> { "Clock" });
     EXPECT_TRUE(p.globalDemand.empty() && p.localExclude.empty());
-    EXPECT_EQ(p.aliases, (std::vector<TAlias> { { "T1", "preset=5" }, { "T2", "" }, { "T3", "a=1,b=2" } }));
+    EXPECT_EQ(p.aliases, (std::vector<TAlias> { { "T1", "preset=5" }, { "T2", "" }, { "T3", "a=1,b=x[2]" } }));
     EXPECT_EQ(p.target, "CPU2");
     EXPECT_EQ(p.pins, (std::vector<QPoint> { { 0, 8 }, { 0, 16 }, { 40, 8 } }));
     EXPECT_EQ(p.inputs, 2);
@@ -135,7 +135,7 @@ INIT
     ASSERT_EQ(p.items.size(), 13u);
     const TPrototypItem& in = p.items[0];
     EXPECT_TRUE(in.input && in.isMutable && in.isConst && !in.isVar);
-    EXPECT_EQ(in.aliases, (std::vector<TAlias> { { "Vstup", "" }, { "X", "p=1q" } }));
+    EXPECT_EQ(in.aliases, (std::vector<TAlias> { { "Vstup", "" }, { "X", "p=(1)q" } }));
     const TPrototypItem& en = p.items[1];
     EXPECT_TRUE(en.input && en.isVar);
     EXPECT_EQ(en.format, -10);
@@ -420,6 +420,12 @@ TEST(LibReader, DirectoryScanReadsModulesDefFirst)
     EXPECT_EQ(names, (std::vector<std::string> { "A", "B", "C", "D" }));
     ASSERT_FALSE(progress.calls.empty());
     EXPECT_EQ(progress.calls.front(), std::make_pair(0, int32_t(splitLines(first).size())));
+
+    // A link back up the tree is not followed a second time.
+    std::filesystem::create_directory_symlink("../..", std::filesystem::path(dir.path().toStdString()) / "sub/deeper/up");
+    lib.clear();
+    ASSERT_EQ(loadLibrary(lib, dir.path().toStdString()), "");
+    EXPECT_EQ(lib.size(), 4u);
 
     // An error in a subdirectory names the file as it was read there.
     writeFile(dir, "sub/deeper/y.def", "group G {\n  bogus\n};");

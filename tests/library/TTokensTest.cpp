@@ -88,6 +88,20 @@ TEST(Hodnota, Errors)
         EXPECT_EQ(errorOf(text), message) << text;
 }
 
+TEST(Hodnota, DeepNestingIsAnErrorNotAStackOverflow)
+{
+    const int limit = TTokens::kMaxNesting;
+    EXPECT_EQ(evaluate(std::string(limit, '(') + "7" + std::string(limit, ')')), 7);
+    EXPECT_EQ(errorOf(std::string(limit + 1, '(') + "7"), "Expression nested too deeply");
+    EXPECT_EQ(errorOf(std::string(200000, '(')), "Expression nested too deeply");
+    // The depth is counted per expression: a reader goes on after an error.
+    TTokens reader(std::string(limit, '(') + "1 x\n" + std::string(limit, '(') + "2" + std::string(limit, ')'));
+    EXPECT_THROW(reader.Hodnota(), Error);
+    reader.lineIndex = 1;
+    reader.column = 1;
+    EXPECT_EQ(reader.Hodnota(), 2);
+}
+
 TEST(Hodnota, OperatorOutsideEveryLevelIsBadEval)
 {
     TTokens r("1~2"); // "~" is an identifier character, so narrow the set instead
