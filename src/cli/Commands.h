@@ -22,5 +22,6 @@ constexpr int kFailed = 1;
 constexpr int kUsage = 2;
 
 int runEval(const std::vector<std::string>& args);
+int runPlc(const std::vector<std::string>& args);
 
 } // namespace qx::cli
