@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <climits>
+#include <cstring>
 #include <cstdio>
 #include <functional>
 #include <map>

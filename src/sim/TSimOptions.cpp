@@ -53,7 +53,7 @@ const char* TSimOptions::usage()
            "\n"
            "  --device PATH          serve this serial device instead of a pseudo-terminal\n"
            "  --link PATH            make a symbolic link to the line at PATH\n"
-           "  --id TEXT              identification text (at most 63 bytes)\n"
+           "  --id TEXT              identification text (at most 63 characters)\n"
            "  --pbaddr N             station address to answer at, 1..126 (default 1)\n"
            "  --baud N               line speed; on a pseudo-terminal replies are paced\n"
            "                         as a real line at this speed would send them\n"

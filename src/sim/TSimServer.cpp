@@ -199,8 +199,10 @@ int TSimServer::run(int stopFd)
             if (!waitMs(controller_.replyDelayMs() + out.extraDelayMs, stopFd))
                 return 0;
             log("tx", out.bytes, out.fault == TFault::None ? std::string_view() : faultName(out.fault));
-            if (!out.bytes.empty() && !send(out.bytes, stopFd))
-                return fds[1].revents ? 0 : 1;
+            if (!out.bytes.empty() && !send(out.bytes, stopFd)) {
+                pollfd stop { stopFd, POLLIN, 0 };
+                return poll(&stop, 1, 0) > 0 ? 0 : 1; // stopped while sending, or the line failed
+            }
         }
     }
 }
