@@ -34,6 +34,33 @@ const std::vector<Command>& commands()
           "reported as warnings on standard error. A definition error is printed to\n"
           "standard error with its file, line and column, and the exit status is 1.\n",
           runLib },
+        { "plc", "talk to a controller on a serial line: identification, configuration, values",
+          "usage: quorix-cli plc --port DEVICE [OPTIONS] ACTION [ARGS]\n"
+          "\n"
+          "Actions:\n"
+          "  id                      print the identification text of the controller and,\n"
+          "                          after \"Projekt: \", the identification of its project\n"
+          "  config                  print the configuration block as KEY=VALUE lines\n"
+          "  set-config KEY=VALUE... change Delay, Comspeed, Loop, PBaddr or StartUp; the\n"
+          "                          others keep the controller's values. Values out of\n"
+          "                          range are sent as the controller accepts them\n"
+          "  write ADDR VALUE        write one value into controller RAM and print the\n"
+          "                          controller's state. ADDR is a byte address of the\n"
+          "                          data section (0x600..0x10FF), or BYTE.BIT for a bit\n"
+          "\n"
+          "Options:\n"
+          "  --port DEVICE           serial device (/dev/ttyUSB0, a quorix-sim path)\n"
+          "  --baud N                line speed (default 38400)\n"
+          "  --parity none|odd|even  parity (default none)\n"
+          "  --timeout MS            reply time-out of each attempt (default\n"
+          "                          Delay + 2 x Loop of the default configuration, 20)\n"
+          "  --pbda N                station address of the controller (default 1)\n"
+          "  --pbsa N                station address of this tool (default 100)\n"
+          "  --size 8|16|32          size of the value of write (default 16)\n"
+          "\n"
+          "Every request is tried up to 3 times. On failure the message is printed to\n"
+          "standard error and the exit status is 1.\n",
+          runPlc },
     };
     return table;
 }

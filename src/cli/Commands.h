@@ -23,5 +23,6 @@ constexpr int kUsage = 2;
 
 int runEval(const std::vector<std::string>& args);
 int runLib(const std::vector<std::string>& args);
+int runPlc(const std::vector<std::string>& args);
 
 } // namespace qx::cli

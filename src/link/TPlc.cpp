@@ -1,0 +1,182 @@
+#include "TPlc.h"
+
+#include "Error.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace qx {
+
+namespace {
+
+std::string zeroTerminated(const uint8_t* bytes, std::size_t n)
+{
+    const auto* end = std::find(bytes, bytes + n, uint8_t(0));
+    return std::string(reinterpret_cast<const char*>(bytes), reinterpret_cast<const char*>(end));
+}
+
+} // namespace
+
+TPlc::TPlc(TComPort& port, TPlcSettings& settings) : port_(port), settings_(settings) {}
+
+uint32_t TPlc::replyTimeout(uint32_t extraMs) const
+{
+    if (settings_.replyTimeoutMs >= 0)
+        return uint32_t(settings_.replyTimeoutMs) + extraMs;
+    return uint32_t(std::max(0, settings_.config.Delay) + 2 * std::max(0, settings_.config.Loop)) + extraMs;
+}
+
+TPbRequest TPlc::request(uint32_t extraMs) const
+{
+    TPbRequest rq;
+    rq.port = &port_;
+    rq.DA = settings_.answerAddress;
+    rq.SA = settings_.SA;
+    rq.timeout = replyTimeout(extraMs);
+    return rq;
+}
+
+bool TPlc::repeat(const std::function<bool()>& service, bool resetPort)
+{
+    for (int attempt = 0; attempt < std::max(1, settings_.attempts); ++attempt) {
+        if (service())
+            return true;
+        if (resetPort)
+            port_.Reset();
+    }
+    return false;
+}
+
+bool TPlc::readProjectId(std::string& text)
+{
+    TScrambler key;
+    uint8_t seed[4];
+    key.seed(TScrambler::kIdentificationCommand, clock(), seed);
+    TPbRequest rq = request();
+    rq.writeArea = area::kCommand;
+    rq.writeAddress = 0;
+    rq.setWriteData(seed);
+    rq.readArea = area::kDataFlash;
+    rq.readAddress = kProjectIdAddress;
+    rq.readCount = kProjectIdLength;
+    std::array<uint8_t, kProjectIdLength> data {};
+    if (!repeat([&] { return WriteRead(rq, data.data()); }, false))
+        return false;
+    key.scramble(data);
+    text = zeroTerminated(data.data(), data.size());
+    return true;
+}
+
+bool TPlc::readIdText(std::string& text)
+{
+    TPbRequest rq = request();
+    rq.readArea = area::kIdText;
+    rq.readCount = kIdTextLength;
+    std::array<uint8_t, kIdTextLength> data {};
+    if (!repeat([&] { return Read(rq, data.data()); }, false))
+        return false;
+    text = zeroTerminated(data.data(), data.size());
+    return true;
+}
+
+bool TPlc::readConfig(TPlcConfig& config)
+{
+    TPbRequest rq = request();
+    rq.readArea = area::kConfig;
+    rq.readCount = TPlcConfig::kSize;
+    std::array<uint8_t, TPlcConfig::kSize> block {};
+    if (!repeat([&] { return Read(rq, block.data()); }, false))
+        return false;
+    config = TPlcConfig::decode(block);
+    settings_.config = config;
+    settings_.answerAddress = uint8_t(config.PBaddr);
+    return true;
+}
+
+TControllerSettings TPlc::readSettings(const std::string* ownProjectId)
+{
+    TControllerSettings s;
+    bool ok;
+    if (ownProjectId) {
+        s.projectId = ownProjectId->substr(0, 39);
+        ok = true;
+    } else {
+        ok = readProjectId(s.projectId);
+    }
+    ok = ok && readIdText(s.idText) && readConfig(s.config);
+    if (!ok)
+        throw Error(std::string(plcText::kReadFailed));
+    return s;
+}
+
+bool TPlc::writeConfig(const TPlcConfig& config)
+{
+    const auto block = config.encode();
+    TPbRequest rq = request(kConfigWriteExtraMs);
+    rq.writeArea = area::kConfig;
+    rq.setWriteData(block);
+    if (!repeat([&] { return Write(rq); }, false))
+        return false;
+    settings_.config = config.clamped();
+    settings_.answerAddress = uint8_t(settings_.config.PBaddr);
+    return true;
+}
+
+void TPlc::write(const TRamWrite& value)
+{
+    TPbRequest rq = request();
+    rq.readArea = area::kCommand;
+    rq.readAddress = kStatusAddress;
+    rq.readCount = uint8_t(status_.size());
+    const TRamWrite::Part& first = value.parts.at(0);
+    rq.writeArea = first.area;
+    rq.writeAddress = first.offset;
+    rq.setWriteData(first.data);
+    TStatusBlock status {};
+    bool ok;
+    if (value.parts.size() > 1) {
+        const TRamWrite::Part& p = value.parts[1];
+        TWritePart second { p.area, p.offset, p.data };
+        ok = repeat([&] { return DoubleWriteRead(rq, status.data(), second); }, true);
+    } else {
+        ok = repeat([&] { return WriteRead(rq, status.data()); }, true);
+    }
+    if (!ok)
+        throw Error(std::string(plcText::kCommunicationError));
+    status_ = status;
+}
+
+void TPlc::writeBit(const TRamArea& ram, int64_t bitAddress, int64_t value)
+{
+    write(TRamWrite::bit(ram, bitAddress, value));
+}
+
+void TPlc::writeByte(const TRamArea& ram, int64_t bitAddress, int64_t value)
+{
+    write(TRamWrite::byte(ram, bitAddress, value));
+}
+
+void TPlc::writeWord(const TRamArea& ram, int64_t bitAddress, int64_t value)
+{
+    write(TRamWrite::word(ram, bitAddress, value));
+}
+
+void TPlc::writeLong(const TRamArea& ram, int64_t bitAddress, int64_t value)
+{
+    write(TRamWrite::longValue(ram, bitAddress, value));
+}
+
+bool TPlc::readStatus()
+{
+    TPbRequest rq = request();
+    rq.readArea = area::kCommand;
+    rq.readAddress = kStatusAddress;
+    rq.readCount = uint8_t(status_.size());
+    TStatusBlock status {};
+    if (!repeat([&] { return Read(rq, status.data()); }, false))
+        return false;
+    status_ = status;
+    return true;
+}
+
+} // namespace qx

@@ -1,0 +1,270 @@
+#include "TSimController.h"
+
+#include "FdlFrame.h"
+#include "TPbRequest.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace qx::sim {
+
+namespace {
+
+constexpr uint8_t kRequestBit = 0x40;
+constexpr uint8_t kFunctionMask = 0x0F;
+constexpr uint8_t kSdaLow = 0x3, kSdaHigh = 0x5, kSrdLow = 0xC, kSrdHigh = 0xD, kFdlStatus = 0x9;
+
+uint16_t get16(std::span<const uint8_t> b, std::size_t at)
+{
+    return uint16_t(b[at] | b[at + 1] << 8);
+}
+
+void put16(uint8_t* p, uint16_t v)
+{
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+
+std::vector<uint8_t> fixedFrame(uint8_t da, uint8_t sa, uint8_t fc)
+{
+    std::vector<uint8_t> f = { 0, da, sa, fc, 0, 0 };
+    fdl::frameTelegram(f);
+    return f;
+}
+
+} // namespace
+
+std::string TSimController::defaultIdText()
+{
+    return "Dravik CPU-16LX simulated controller, version 1.0";
+}
+
+TSimController::TSimController(uint8_t pbaddr, std::string idText)
+    : ram_(kRamSize, 0), codeFlash_(kCodeFlashSize, 0xFF), dataFlash_(kDataFlashSize, 0xFF)
+{
+    msClock = [] {
+        return int64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch())
+                           .count());
+    };
+    TPlcConfig config;
+    config.PBaddr = pbaddr;
+    config_ = config.encode();
+    config_[3] = pbaddr; // as given, even outside the range the tool would send
+    const uint16_t sum = TPlcConfig::checksum(config_[0], config_[1], config_[2], config_[3], 0);
+    put16(&config_[6], sum);
+    setIdText(idText);
+    updateStatus();
+}
+
+uint8_t TSimController::address() const
+{
+    return config_[3] >= 1 && config_[3] <= 126 ? config_[3] : 1;
+}
+
+void TSimController::setIdText(const std::string& text)
+{
+    idText_.fill(0);
+    std::copy_n(text.begin(), std::min(text.size(), idText_.size() - 1), idText_.begin());
+}
+
+std::optional<TSimController::Region> TSimController::region(uint8_t a)
+{
+    switch (a) {
+    case area::kCommand: return Region { commandArea_.data(), commandArea_.size() };
+    case area::kRam: return Region { ram_.data(), ram_.size() };
+    case area::kCodeFlash: return Region { codeFlash_.data(), codeFlash_.size() };
+    case area::kDataFlash: return Region { dataFlash_.data(), dataFlash_.size() };
+    case area::kConfig: return Region { config_.data(), config_.size() };
+    case area::kControl: return Region { control_.data(), control_.size() };
+    case area::kIdText: return Region { idText_.data(), idText_.size() };
+    default: return std::nullopt;
+    }
+}
+
+bool TSimController::readArea(uint8_t a, uint16_t address, uint8_t count, std::vector<uint8_t>& out)
+{
+    auto r = region(a);
+    if (!r || std::size_t(address) + count > r->size || count > service::kMaxRead)
+        return false;
+    if (a == area::kCommand)
+        updateStatus();
+    out.assign(r->data + address, r->data + address + count);
+    if (a == area::kCodeFlash || a == area::kDataFlash)
+        key_.unscramble(out);
+    return true;
+}
+
+bool TSimController::writeArea(uint8_t a, uint16_t address, std::span<const uint8_t> data)
+{
+    switch (a) {
+    case area::kCommand:
+        if (address != 0 || data.size() != 4)
+            return false;
+        command(uint32_t(data[0] | data[1] << 8 | data[2] << 16 | uint32_t(data[3]) << 24));
+        return true;
+    case area::kConfig:
+        if (address != 0 || data.size() != TPlcConfig::kSize
+            || !TPlcConfig::checksumValid(std::span<const uint8_t, TPlcConfig::kSize>(data.data(), TPlcConfig::kSize)))
+            return false;
+        std::copy(data.begin(), data.end(), config_.begin());
+        return true;
+    case area::kRamAnd:
+    case area::kRamOr: {
+        if (data.size() != 2 || std::size_t(address) + 2 > ram_.size())
+            return false;
+        for (int i = 0; i < 2; ++i)
+            ram_[address + i] = a == area::kRamAnd ? ram_[address + i] & data[i] : ram_[address + i] | data[i];
+        return true;
+    }
+    case area::kRam:
+    case area::kControl:
+    case area::kCodeFlash:
+    case area::kDataFlash: {
+        auto r = region(a);
+        if (std::size_t(address) + data.size() > r->size)
+            return false;
+        if (a == area::kRam || a == area::kControl) {
+            std::copy(data.begin(), data.end(), r->data + address);
+            return true;
+        }
+        std::vector<uint8_t> plain(data.begin(), data.end());
+        key_.unscramble(plain);
+        for (std::size_t i = 0; i < plain.size(); ++i)
+            r->data[address + i] &= plain[i]; // programming only clears bits
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void TSimController::command(uint32_t value)
+{
+    uint16_t seed;
+    uint8_t c;
+    TScrambler::splitCommand(value, seed, c);
+    key_.setKey(seed);
+    updateStatus();
+    result_ = 0;
+    switch (c) {
+    case 1: // reset: RAM from the data image
+        std::copy_n(dataFlash_.begin() + kDataImageAddress, kRamSize, ram_.begin());
+        loopCounter_ = 0;
+        state_ = TState::Wait;
+        break;
+    case 2:
+        state_ = TState::Wait;
+        break;
+    case 3:
+        if (state_ != TState::Run)
+            runSince_ = msClock();
+        state_ = TState::Run;
+        break;
+    case 4:
+        ++loopCounter_;
+        state_ = TState::Wait;
+        break;
+    case 9:
+        std::fill(dataFlash_.begin(), dataFlash_.end(), 0xFF);
+        state_ = TState::Stop;
+        break;
+    case 10:
+        std::fill(codeFlash_.begin(), codeFlash_.end(), 0xFF);
+        state_ = TState::Stop;
+        break;
+    case TScrambler::kIdentificationCommand:
+        break;
+    default:
+        result_ = 1;
+        break;
+    }
+    updateStatus();
+}
+
+void TSimController::updateStatus()
+{
+    const int loopMs = std::max<int>(1, config_[2]);
+    if (state_ == TState::Run) {
+        const int64_t now = msClock();
+        const int64_t passes = (now - runSince_) / loopMs;
+        loopCounter_ = uint16_t(loopCounter_ + passes);
+        runSince_ += passes * loopMs;
+    }
+    uint8_t* s = commandArea_.data() + 4;
+    s[1] = uint8_t(state_);
+    s[2] = result_;
+    put16(s + 4, loopCounter_);
+    put16(s + 8, uint16_t(loopMs * 1000));
+}
+
+std::optional<std::vector<uint8_t>> TSimController::serve(uint8_t master, std::span<const uint8_t> du, bool wantsData)
+{
+    const uint8_t own = address();
+    const auto refuse = [&] { return fixedFrame(master, own, kFcUserError); };
+    if (du.empty())
+        return refuse();
+    std::vector<uint8_t> data;
+    switch (du[0]) {
+    case service::kRead:
+        if (!wantsData || du.size() != 5 || !readArea(du[1], get16(du, 2), du[4], data))
+            return refuse();
+        break;
+    case service::kWrite: {
+        if (wantsData || du.size() < 5 || du.size() != 5u + du[4] || !writeArea(du[1], get16(du, 2), du.subspan(5)))
+            return refuse();
+        return std::vector<uint8_t> { fdl::kShortAck };
+    }
+    case service::kWriteRead: {
+        if (!wantsData || du.size() < 9 || du.size() < 9u + du[8])
+            return refuse();
+        const uint8_t readCode = du[1], readCount = du[4];
+        const uint16_t readAddress = get16(du, 2);
+        auto r = region(readCode);
+        if (!r || std::size_t(readAddress) + readCount > r->size || readCount > service::kMaxRead)
+            return refuse();
+        std::span<const uint8_t> rest = du.subspan(9u + du[8]);
+        if (!rest.empty() && (rest.size() < 4 || rest.size() != 4u + rest[3]))
+            return refuse();
+        if (!writeArea(du[5], get16(du, 6), du.subspan(9, du[8])))
+            return refuse();
+        if (!rest.empty() && !writeArea(rest[0], get16(rest, 1), rest.subspan(4)))
+            return refuse();
+        if (!readArea(readCode, readAddress, readCount, data))
+            return refuse();
+        break;
+    }
+    default:
+        return refuse();
+    }
+    std::vector<uint8_t> reply = { 0, 0, 0, 0, master, own, service::kFcDataReply };
+    reply.insert(reply.end(), data.begin(), data.end());
+    reply.push_back(0);
+    reply.push_back(0);
+    fdl::frameTelegram(reply);
+    return reply;
+}
+
+std::optional<std::vector<uint8_t>> TSimController::handle(std::span<const uint8_t> f)
+{
+    if (f.size() == 6 && f[0] == fdl::kFixedStart) {
+        const uint8_t fc = f[3];
+        if ((f[1] & 0x7F) != address() || !(fc & kRequestBit) || (fc & kFunctionMask) != kFdlStatus)
+            return std::nullopt;
+        return fixedFrame(f[2] & 0x7F, address(), kFcStatusOk);
+    }
+    if (f.size() < 9 || f[0] != fdl::kVariableStart)
+        return std::nullopt;
+    const uint8_t da = f[4], sa = f[5], fc = f[6];
+    if ((da & 0x7F) != address() || !(fc & kRequestBit))
+        return std::nullopt;
+    const uint8_t function = fc & kFunctionMask;
+    const std::span<const uint8_t> du = f.subspan(7, f.size() - 9);
+    if (function == kSdaLow || function == kSdaHigh)
+        return serve(sa & 0x7F, du, false);
+    if (function == kSrdLow || function == kSrdHigh)
+        return serve(sa & 0x7F, du, true);
+    return fixedFrame(sa & 0x7F, address(), kFcUserError);
+}
+
+} // namespace qx::sim
