@@ -22,5 +22,7 @@ constexpr int kFailed = 1;
 constexpr int kUsage = 2;
 
 int runEval(const std::vector<std::string>& args);
+int runAsm(const std::vector<std::string>& args);
+int runUpg(const std::vector<std::string>& args);
 
 } // namespace qx::cli
