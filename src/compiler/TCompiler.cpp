@@ -36,7 +36,7 @@ std::string tabsAfter(const std::string& head)
 } // namespace
 
 TCompiler::TCompiler(TImages& images, SymbolTable& globals, ResourceTable& resources)
-    : images_(images), globals_(globals), resources_(resources), code_(&images.code()),
+    : globals_(globals), resources_(resources), code_(&images.code()),
       const_(&images.constants()), data_(&images.data()), vectors_(&images.vectors()), current_(code_)
 {
     tok_.operators = std::string(kOperators);
@@ -633,7 +633,8 @@ void TCompiler::preprocessor()
     const std::string word = tok_.GetToken();
     static const std::unordered_set<std::string> standalone = { "error", "start", "begin", "stop",
                                                                 "endif", "else", "if" };
-    if (!standalone.count(word) && tok_.PeekToken().empty())
+    // The words that take arguments need them on their line.
+    if (!standalone.count(word) && lineEnds(tok_.PeekToken()))
         fail("Unexpected end of text");
 
     if (word == "error") {

@@ -201,7 +201,6 @@ private:
     void putWord(int32_t value);
 
     TTokens tok_;
-    TImages& images_;
     SymbolTable& globals_;
     ResourceTable& resources_;
     std::vector<std::string>* listing_ = nullptr;

@@ -330,21 +330,23 @@ void TCompiler::validateSource(Operand& op, AsmItem* item)
     op.item = item;
     op.fed = feed.has_value();
 
+    // A one-bit source without bit offset takes the bit of the value feeding it.
+    if (feed && feedWidth == 1 && op.bitOffset < 0)
+        op.bitOffset = feed->bitOffset;
+    const int64_t at = int64_t(op.address) * 8 + std::max(op.bitOffset, 0) - item->bitAddress();
+    if (at < 0 || at >= int64_t(itemWidth) * item->count())
+        fail("Read out of source space");
+
     // The byte within the value read; for arrays, within the element read.
-    const int32_t offset = op.address - (item->bitAddress() >> 3);
+    const int32_t offset = int32_t(at / 8);
     const int32_t elementBytes = std::max(1, itemWidth / 8);
-    const int32_t inValue = item->count() > 1 ? ((offset % elementBytes) + elementBytes) % elementBytes : offset;
+    const int32_t inValue = item->count() > 1 ? offset % elementBytes : offset;
     int32_t width = feedWidth;
     bool zero = false;
     if (feedWidth >= itemWidth || itemWidth < 9)
         width = feedWidth - 8 * inValue;
     else if ((inValue % 4 != 0 && feedWidth < 9) || ((inValue & 2) && feedWidth == 16))
         zero = true; // above a narrower feeding value: reads as 0
-    if (width == 1 && op.bitOffset < 0 && feed)
-        op.bitOffset = feed->bitOffset;
-    const int64_t at = int64_t(op.address) * 8 + std::max(op.bitOffset, 0) - item->bitAddress();
-    if (at < 0 || at >= int64_t(itemWidth) * item->count())
-        fail("Read out of source space");
     if (zero) {
         op.kind = Operand::Imm;
         op.value = 0;
