@@ -95,6 +95,9 @@ void TProjekt::Close()
     fileName.clear();
     shortFileName.clear();
     fileTime.clear();
+    // A file without loop and pbadr lines reads with the defaults.
+    loop = 5;
+    pbadr = 1;
     compiled = false;
     modified = false;
     refreshCaption();

@@ -104,7 +104,8 @@ public:
     void ShowSheet(TSchema* sheet);
     // The hidden sheet that holds copied objects.
     TSchema& Clipboard();
-    // Deletes breakpoints and sheets, back to an empty "Nový projekt".
+    // Deletes breakpoints and sheets, back to an empty "Nový projekt" with
+    // the default loop and pbadr.
     void Close();
 
     // Some sheet is modified or the project's own flag is set.
