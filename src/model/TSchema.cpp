@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <unordered_map>
 
 namespace qx {
 
@@ -273,20 +274,26 @@ void TSchema::Write(std::vector<std::string>& lines, const std::string& prefix)
     // Points (junction points and links) are numbered in list order; pins
     // are named by their element and item.
     std::vector<const TBod*> points;
+    std::unordered_map<const TBod*, std::size_t> pointIndex;
     for (const TBod* wire : wires)
-        if (wire->KindName() != "TPin")
+        if (wire->KindName() != "TPin") {
+            pointIndex.emplace(wire, points.size());
             points.push_back(wire);
-    auto pointIndex = [&](const TBod* object) {
-        return int32_t(std::find(points.begin(), points.end(), object) - points.begin());
+        }
+    std::unordered_map<const TGrafPrvek*, std::size_t> elementIndex;
+    for (std::size_t e = 0; e < elements.size(); ++e)
+        elementIndex.emplace(elements[e].get(), e);
+    auto onThisSheet = [&](const TBod* target) {
+        if (!target || target->sheet != this)
+            return false;
+        const TPin* pin = target->AsPin();
+        return pin ? elementIndex.count(pin->element) != 0 : pointIndex.count(target) != 0;
     };
     auto targetText = [&](const TBod* target, bool quotedPin) {
         if (const TPin* pin = target->AsPin())
-            return "pin[" + std::to_string(ElementIndex(pin->element)) + ":"
+            return "pin[" + std::to_string(elementIndex.at(pin->element)) + ":"
                 + (quotedPin ? "\"" + pin->Name() + "\"" : writtenText(pin->Name())) + "]";
-        return "point[" + std::to_string(pointIndex(target)) + "]";
-    };
-    auto onThisSheet = [&](const TBod* target) {
-        return target && target->sheet == this && (target->AsPin() || pointIndex(target) < int32_t(points.size()));
+        return "point[" + std::to_string(pointIndex.at(target)) + "]";
     };
 
     for (std::size_t k = 0; k < points.size(); ++k) {
