@@ -154,9 +154,17 @@ void saveFile(TFileSystem& fs, const std::filesystem::path& path, const std::opt
         writer->Write(bytes);
         writer->Flush();
         writer->Close();
-    } catch (const Error&) {
+    } catch (const Error& e) {
         discard();
-        throw;
+        // The user knows the file by its own name, not the temporary one.
+        std::string message = e.message();
+        try {
+            const std::string from = pathText(temporary), to = pathText(path);
+            for (std::size_t at = message.find(from); at != std::string::npos; at = message.find(from, at + to.size()))
+                message.replace(at, from.size(), to);
+        } catch (const Error&) {
+        }
+        throw Error(message);
     }
 
     bool backedUp = false;

@@ -109,9 +109,6 @@ inline void writeBytes(const std::filesystem::path& path, const std::string& byt
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// A UTF-8 source text as the Windows-1250 lines of a file.
-inline std::string cp(const char* utf8) { return fromUtf8(utf8); }
-
 // A project of its own with the test library, events and file system, for
 // reading back what another project wrote.
 class DocumentTest : public ModelTest {

@@ -355,6 +355,12 @@ TEST_F(SchemeFile, AFailedLoadNamesTheLineAndUnbindsTheSheet)
     EXPECT_EQ(sheet->fileName, "");
 }
 
+TEST_F(SchemeFile, ASaveIntoAMissingDirectoryNamesTheFile)
+{
+    const std::string file = text(dir() / "none" / "tank.sch");
+    EXPECT_EQ(sheet->Save(file), "Cannot create file \"" + file + "\": No such file or directory");
+}
+
 TEST_F(SchemeFile, AFailedSaveLeavesTheFileAndTheSheetModified)
 {
     motor();
