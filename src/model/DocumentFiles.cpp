@@ -90,25 +90,9 @@ std::string locatedError(const TTokens& tokens, const std::string& message)
 int32_t readInteger(TTokens& tokens)
 {
     std::string token = tokens.GetToken();
-    bool negative = false;
-    if (token == "-") {
-        negative = true;
-        token = tokens.GetToken();
-    }
-    int64_t value = 0;
-    bool valid = !token.empty() && token.size() <= 10;
-    for (char c : token)
-        valid = valid && c >= '0' && c <= '9';
-    if (valid) {
-        for (char c : token)
-            value = value * 10 + (c - '0');
-        if (negative)
-            value = -value;
-        valid = value >= INT32_MIN && value <= INT32_MAX;
-    }
-    if (!valid)
-        tokens.fail("'" + std::string(negative ? "-" : "") + token + "' is not a valid integer value");
-    return int32_t(value);
+    if (token == "-")
+        return tokens.StrToInt("-" + tokens.GetToken());
+    return tokens.StrToInt(token);
 }
 
 std::string fileTimeText(TFileSystem& fs, const std::string& fileName)

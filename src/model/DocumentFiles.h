@@ -48,8 +48,8 @@ std::string writtenText(const std::string& text);
 // the line being read (the last line when reading has passed the end).
 std::string locatedError(const TTokens& tokens, const std::string& message);
 
-// A decimal integer as the formats write it: an optional "-" token and a
-// token of digits. Raises "'TOKEN' is not a valid integer value".
+// An integer as the formats write it: an optional "-" token and a token of
+// digits. Raises "'TOKEN' is not a valid integer value".
 int32_t readInteger(TTokens& tokens);
 
 // The file time text: day.month.year hours:minutes:seconds in local time,
