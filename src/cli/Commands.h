@@ -28,5 +28,6 @@ int runAsm(const std::vector<std::string>& args);
 int runUpg(const std::vector<std::string>& args);
 int runCheck(const std::vector<std::string>& args);
 int runFmt(const std::vector<std::string>& args);
+int runDisasm(const std::vector<std::string>& args);
 
 } // namespace qx::cli
