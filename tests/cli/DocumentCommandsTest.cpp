@@ -4,22 +4,17 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
-struct CliRun {
-    int status;
-    std::string out;
-    std::string err;
-};
+using qx::test::ProcessRun;
 
-CliRun cli(const QStringList& args)
+ProcessRun cli(const QStringList& args)
 {
-    QProcess p;
-    p.start(QUORIX_CLI, args);
-    p.waitForFinished(60000);
-    return { p.exitCode(), p.readAllStandardOutput().toStdString(), p.readAllStandardError().toStdString() };
+    return qx::test::runProgram(QUORIX_CLI, args);
 }
 
 const QString kWorkspace = QString(QUORIX_SOURCE_DIR) + "/workspace";
@@ -36,7 +31,7 @@ std::string bytes(const QString& path)
 
 TEST(CliCheck, ReportsASummaryOrTheError)
 {
-    CliRun r = cli({ "check", kSample, "--dir", kWorkspace });
+    ProcessRun r = cli({ "check", kSample, "--dir", kWorkspace });
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "ok\nsheets=2 elements=5 links=11\n");
 
@@ -59,7 +54,7 @@ TEST(CliCheck, ReportsASummaryOrTheError)
 
 TEST(CliFmt, WritesTheProjectAsSaved)
 {
-    CliRun r = cli({ "fmt", kSample, "--dir", kWorkspace });
+    ProcessRun r = cli({ "fmt", kSample, "--dir", kWorkspace });
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, bytes(kSample));
 
