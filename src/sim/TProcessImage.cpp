@@ -143,9 +143,9 @@ std::string TProcessImage::name(Signal s)
     return kKinds[int(s.kind)].prefix + std::to_string(s.index);
 }
 
-std::string TProcessImage::describe(const cpu::Bus& bus, const std::vector<Signal>& signals)
+std::string TProcessImage::describe(const cpu::Bus& bus, const std::vector<Signal>& wanted)
 {
-    std::vector<Signal> list = signals;
+    std::vector<Signal> list = wanted;
     if (list.empty()) {
         for (int i = 0; i < kDigitalCount; ++i)
             list.push_back({ Kind::DO, i });

@@ -60,7 +60,7 @@ public:
     // The value of any signal as the bus holds it (0/1 for digital ones).
     static uint16_t read(const cpu::Bus& bus, Signal signal);
     // "DO0=1 DO1=0 AO0=250" for the outputs that are listed (all when empty).
-    static std::string describe(const cpu::Bus& bus, const std::vector<Signal>& signals);
+    static std::string describe(const cpu::Bus& bus, const std::vector<Signal>& wanted);
     // Byte address of a signal's byte or word.
     static uint32_t address(Signal signal);
     static std::string name(Signal signal);

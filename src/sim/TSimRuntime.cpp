@@ -131,6 +131,10 @@ void TSimRuntime::reset()
     for (uint32_t i = 0; i < kDataSize; ++i)
         data[i] = bus_.peek(kInitialData + i);
     bus_.load(kDataStart, data);
+    // The outputs of the process image start switched off, whatever the
+    // downloaded image holds there (compilation leaves it erased).
+    const std::vector<uint8_t> off(TProcessImage::kEnd - TProcessImage::kBase, 0);
+    bus_.load(TProcessImage::kBase, off);
     terminals_.writeInputs(bus_);
 
     cpu_.reset();

@@ -5,7 +5,8 @@
 // simulated time:
 //
 // - reset: RAM cleared, the data section loaded from the initial data in
-//   flash (0xFF7400), the input terminals written into the process image,
+//   flash (0xFF7400), the process image's outputs cleared and the input
+//   terminals written into it,
 //   then the Init routine runs to its RETP; state Wait, loop counter 0.
 // - Run: a Code pass every Loop milliseconds; Wait: a Nostep pass instead;
 //   in both the Do1ms routine runs every millisecond as an interrupt (it
