@@ -71,21 +71,23 @@ Operands exportOperands(const TOdkaz& link)
     return { "," + source, "," + source, target, target };
 }
 
-// The source as a truth value in AL: zero exactly when the source is zero.
-// A word or long is folded onto itself (the folded word in both AH and AL,
-// then its bytes swapped and ORed), so that every bit of the source reaches
-// the low byte that the bit store looks at.
-void loadTruth(std::vector<std::string>& out, int32_t sourceSize, const Operands& op)
+// The source as a truth value in AL, 0x00 or 0xFF as a bit load gives it, so
+// that every bit of a wider source counts and the bitwise operators combine
+// it with the target bit correctly. The label is unique within the lines.
+void loadTruth(std::vector<std::string>& out, int32_t sourceSize, const Operands& op, std::size_t lineCount)
 {
     if (sourceSize == 1) {
         out.push_back("movb a" + op.sourceBit);
-    } else if (sourceSize <= 8) {
-        out.push_back("mov a" + op.sourceByte);
-    } else if (sourceSize <= 16) {
-        out.insert(out.end(), { "mov a,#0", "movw wa" + op.sourceByte, "swapw", "orw wa", "swap", "orw wa" });
-    } else {
-        out.insert(out.end(), { "movl xwa" + op.sourceByte, "orw wa", "swapw", "orw wa", "swap", "orw wa" });
+        return;
     }
+    if (sourceSize <= 8)
+        out.push_back("mov a" + op.sourceByte);
+    else if (sourceSize <= 16)
+        out.push_back("movw wa" + op.sourceByte);
+    else
+        out.push_back("movl xwa" + op.sourceByte);
+    const std::string label = "truth" + std::to_string(lineCount + out.size());
+    out.insert(out.end(), { "bz " + label, "mov a,#0xFF", label + ":" });
 }
 
 // A bit source as 0 or 1, else the low byte (up to 8 bits) or word.
@@ -121,7 +123,7 @@ void GenerateContributionCode(const TOdkaz& link, std::vector<std::string>& line
     if (targetSize == 1) {
         if (m != "and" && m != "or" && m != "xor" && !move)
             throw Error(std::string("Operátor "_w) + opChar + std::string(kNotOnBit));
-        loadTruth(out, sourceSize, op);
+        loadTruth(out, sourceSize, op, lines.size());
         if (!move)
             out.insert(out.end(), { "movb a," + op.targetBit, m + "w wa" });
         out.push_back("movb " + op.targetBit + ",a");

@@ -158,4 +158,16 @@ public: // the helpers are used by lambdas of table-driven tests
     TCompilation compilation { project, images };
 };
 
+// The message of the Error a callable raises.
+template <class F>
+std::string errorText(F&& f)
+{
+    try {
+        f();
+    } catch (const Error& e) {
+        return e.message();
+    }
+    return "<no error>";
+}
+
 } // namespace qx::test
