@@ -115,6 +115,10 @@ std::string TCompilation::Compile()
 
 void TCompilation::run()
 {
+    // The work file keeps a copy of what is compiled; failing to write it
+    // is reported but does not stop the compilation.
+    if (std::string error = project_.WriteWorkFile(); !error.empty())
+        project_.Events().Message(error);
     sortSheets();
     if (project_.links.duplicates > 0)
         throw Error(std::string(kDuplicateLinks));

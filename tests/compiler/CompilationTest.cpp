@@ -7,6 +7,7 @@
 #include "Cp1250.h"
 #include "SRecord.h"
 #include "TLibReader.h"
+#include "TextFile.h"
 
 #include <map>
 
@@ -462,4 +463,21 @@ TEST_F(CompileTest, ChecksumsMatchTheImagesInTheSRecords)
             sum += at(a);
     EXPECT_EQ(uint32_t(at(0xFF7FFC) | at(0xFF7FFD) << 8 | at(0xFF7FFE) << 16 | uint32_t(at(0xFF7FFF)) << 24), sum);
     EXPECT_EQ(compilation.checksum(), word(0xFF7FFA));
+}
+
+TEST_F(CompileTest, CompilingWritesTheWorkFileFirst)
+{
+    newSheet("Hlavni");
+    project.name = "Dema.v2";
+    ASSERT_EQ(compile(), "");
+    const std::string work = readFile(project.startDir / "work.tqp");
+    EXPECT_NE(work.find("scheme Hlavni"), std::string::npos) << work;
+    EXPECT_EQ(project.name, "Dema"); // the work file takes the name without its extension
+    EXPECT_EQ(bytes(images.desc(), desc::kName, 5), Bytes({ 'D', 'e', 'm', 'a', 0 }));
+
+    // A work file that cannot be written is reported; compilation goes on.
+    project.startDir /= "missing";
+    EXPECT_EQ(compile(), "");
+    ASSERT_EQ(events.messages.size(), 1u);
+    EXPECT_NE(events.messages.front().find("work.tqp"), std::string::npos) << events.messages.front();
 }

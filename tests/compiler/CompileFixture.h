@@ -4,6 +4,7 @@
 // one project with its six images and its compilation, and helpers to place
 // elements, wires and links and to read the images back.
 
+#include "Cp1250.h"
 #include "Error.h"
 #include "Hex.h"
 #include "TBod.h"
@@ -18,6 +19,9 @@
 #include "TProjekt.h"
 #include "TPrototyp.h"
 #include "TSchema.h"
+#include "TestSupport.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +96,7 @@ public: // the helpers are used by lambdas of table-driven tests
         reader.readText(kTestModules, "test.def");
         project.SetEvents(&events);
         project.SetMeasurer(&measurer);
+        project.startDir = textPath(startDir.path().toStdString()); // the work file goes there
     }
 
     // A module made in code: items (name, size, input) and one pin per
@@ -150,6 +155,7 @@ public: // the helpers are used by lambdas of table-driven tests
     // The image bytes from its base to its write pointer.
     std::vector<int> written(const TEPROM& image) const { return bytes(image, image.base, image.used()); }
 
+    QTemporaryDir startDir;
     TLibrary library;
     TFixedMeasurer measurer { 6, 12 };
     RecordingEvents events;
@@ -157,17 +163,5 @@ public: // the helpers are used by lambdas of table-driven tests
     TImages images;
     TCompilation compilation { project, images };
 };
-
-// The message of the Error a callable raises.
-template <class F>
-std::string errorText(F&& f)
-{
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.message();
-    }
-    return "<no error>";
-}
 
 } // namespace qx::test

@@ -91,9 +91,9 @@ TEST_F(ContributionTest, AddressesAboveAByteGetMoreDigits)
 
 TEST_F(ContributionTest, Failures)
 {
-    EXPECT_EQ(errorText([&] { generate(*build("+t", 1, 1)); }), std::string("Operátor + nelze aplikovat na bit"_w));
-    EXPECT_EQ(errorText([&] { generate(*build("-t", 8, 1)); }), std::string("Operátor - nelze aplikovat na bit"_w));
-    EXPECT_EQ(errorText([&] { generate(*build("*t", 8, 8)); }), std::string("Neznámý operátor před t"_w));
+    EXPECT_EQ(errorOf([&] { generate(*build("+t", 1, 1)); }), std::string("Operátor + nelze aplikovat na bit"_w));
+    EXPECT_EQ(errorOf([&] { generate(*build("-t", 8, 1)); }), std::string("Operátor - nelze aplikovat na bit"_w));
+    EXPECT_EQ(errorOf([&] { generate(*build("*t", 8, 8)); }), std::string("Neznámý operátor před t"_w));
     // Labels stay unique when lines are appended to others.
     Lines more { "x" };
     GenerateContributionCode(*build("=t", 8, 1), more, ContributionMode::Compile);
@@ -103,7 +103,7 @@ TEST_F(ContributionTest, Failures)
     TOdkaz* open = build("=t", 8, 8);
     connect(*open, nullptr);
     Lines lines { "kept" };
-    EXPECT_EQ(errorText([&] { GenerateContributionCode(*open, lines, ContributionMode::Compile); }),
+    EXPECT_EQ(errorOf([&] { GenerateContributionCode(*open, lines, ContributionMode::Compile); }),
               std::string("Vadný Odkaz"_w));
     EXPECT_EQ(lines, Lines { "kept" });
 }
@@ -118,10 +118,10 @@ TEST_F(ContributionTest, ExportNamesTheItemsAtTheChainEnds)
     // A chain that ends in a junction point instead of a pin.
     TBod* point = contribution->sheet->AddPoint(200, 200);
     connect(*contribution, point);
-    EXPECT_EQ(errorText([&] { generate(*contribution, ContributionMode::Export); }),
+    EXPECT_EQ(errorOf([&] { generate(*contribution, ContributionMode::Export); }),
               std::string("Label t musí být připojen k pinu"_w));
     connect(*contribution, pin(source, "Q")); // the point goes with its last wire
     connect(*definition, contribution->sheet->AddPoint(200, 240));
-    EXPECT_EQ(errorText([&] { generate(*contribution, ContributionMode::Export); }),
+    EXPECT_EQ(errorOf([&] { generate(*contribution, ContributionMode::Export); }),
               std::string("Label t musí být připojen k pinu"_w));
 }

@@ -223,3 +223,26 @@ TEST_F(CoreTest, TheStandardModulesRun)
         EXPECT_EQ(bit(inverter, "Q"), sv ^ 1u);
     }
 }
+
+// The demo project of the workspace, read from its file, runs as designed.
+TEST_F(CoreTest, TheDemoProjectRuns)
+{
+    const std::filesystem::path workspace = std::filesystem::path(QUORIX_SOURCE_DIR) / "workspace";
+    ASSERT_EQ(loadLibrary(library, workspace), "");
+    ASSERT_EQ(project.Open(pathText(workspace / "demo.qpr")), "");
+    ASSERT_EQ(compile(), "");
+    load();
+    call(desc::kInitEntry);
+    for (int cycle = 0; cycle < 3; ++cycle)
+        call(desc::kCodeEntry);
+
+    auto signal = [&](const char* name) {
+        TOdkaz* definition = project.links.FindDefinition(name);
+        return peek(definition->SignalAddress(), definition->SignalSize());
+    };
+    EXPECT_EQ(signal("suma"), 1200u - 200u + 5u); // the sum, then the contribution's step
+    EXPECT_EQ(signal("pretok"), 0u);
+    EXPECT_EQ(signal("run"), 1u);
+    EXPECT_EQ(signal("stop"), 1u);
+    EXPECT_EQ(signal("lampa"), 1u);
+}
