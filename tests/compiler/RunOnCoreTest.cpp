@@ -231,6 +231,7 @@ TEST_F(CoreTest, TheDemoProjectRuns)
     ASSERT_EQ(loadLibrary(library, workspace), "");
     ASSERT_EQ(project.Open(pathText(workspace / "demo.qpr")), "");
     ASSERT_EQ(compile(), "");
+    EXPECT_FALSE(project.Unsaved()); // compiling changes nothing to save
     load();
     call(desc::kInitEntry);
     for (int cycle = 0; cycle < 3; ++cycle)
