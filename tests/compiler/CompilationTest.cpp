@@ -72,7 +72,14 @@ TEST_F(CompileTest, PhasesWithoutFragmentsNeitherCheckWiresNorLoadPages)
     // Run phase 0 visits every sheet, so the Code routine loads its page.
     EXPECT_EQ(written(images.code()), join({ kPrologue, { 0xD6, 0x6F, 0x14, 0x66 } }));
 
+    // A var output connected to nothing has no storage and passes the check.
+    TGrafPrvek* optional = place(sheet, "OPT", 0, 0);
     place(sheet, "INIT", 200, 200);
+    sheet->Delete(sheet->wires.front());
+    ASSERT_EQ(compile(), "");
+    EXPECT_EQ(item(optional, "Q").Address(), -1);
+
+    sheet->AddPoint(100, 100);
     EXPECT_EQ(compile(), std::string("Chyba kompilace::Vadný Bod"_w));
     EXPECT_FALSE(project.compiled);
     EXPECT_EQ(compilation.progress(), -1);
