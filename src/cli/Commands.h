@@ -28,5 +28,7 @@ int runAsm(const std::vector<std::string>& args);
 int runUpg(const std::vector<std::string>& args);
 int runCheck(const std::vector<std::string>& args);
 int runFmt(const std::vector<std::string>& args);
+int runCompile(const std::vector<std::string>& args);
+int runInfo(const std::vector<std::string>& args);
 
 } // namespace qx::cli
