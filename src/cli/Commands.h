@@ -29,5 +29,7 @@ int runUpg(const std::vector<std::string>& args);
 int runCheck(const std::vector<std::string>& args);
 int runFmt(const std::vector<std::string>& args);
 int runDisasm(const std::vector<std::string>& args);
+int runCompile(const std::vector<std::string>& args);
+int runInfo(const std::vector<std::string>& args);
 
 } // namespace qx::cli
