@@ -122,7 +122,7 @@ int writeValue(TPlc& plc, const CliArgs& args, const std::vector<std::string>& w
         const long size = args.number("size").value_or(16);
         if (size != 8 && size != 16 && size != 32)
             throw UsageError("--size must be 8, 16 or 32");
-        plc.write(TRamWrite::sized(ram, int(size), byte * 8, value));
+        plc.write(TRamWritePlan::sized(ram, int(size), byte * 8, value));
     }
     printLine(statusText(plc.status()));
     return kOk;
