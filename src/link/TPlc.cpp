@@ -19,11 +19,16 @@ std::string zeroTerminated(const uint8_t* bytes, std::size_t n)
 
 TPlc::TPlc(TComPort& port, TPlcSettings& settings) : port_(port), settings_(settings) {}
 
+uint32_t replyTimeoutFor(const TPlcSettings& settings, uint32_t extraMs)
+{
+    if (settings.replyTimeoutMs >= 0)
+        return uint32_t(settings.replyTimeoutMs) + extraMs;
+    return uint32_t(std::max(0, settings.config.Delay) + 2 * std::max(0, settings.config.Loop)) + extraMs;
+}
+
 uint32_t TPlc::replyTimeout(uint32_t extraMs) const
 {
-    if (settings_.replyTimeoutMs >= 0)
-        return uint32_t(settings_.replyTimeoutMs) + extraMs;
-    return uint32_t(std::max(0, settings_.config.Delay) + 2 * std::max(0, settings_.config.Loop)) + extraMs;
+    return replyTimeoutFor(settings_, extraMs);
 }
 
 TPbRequest TPlc::request(uint32_t extraMs) const

@@ -31,6 +31,10 @@ struct TPlcSettings {
 
 using TStatusBlock = std::array<uint8_t, 10>;
 
+// The reply time-out of an exchange: Delay + 2 * Loop of the configuration
+// held (or the fixed time-out when one is set) + extraMs.
+uint32_t replyTimeoutFor(const TPlcSettings& settings, uint32_t extraMs = 0);
+
 struct TControllerSettings {
     std::string projectId; // identification of the project the controller holds
     std::string idText;    // type and version of the processor module
