@@ -61,6 +61,30 @@ const std::vector<Command>& commands()
           "Every request is tried up to 3 times. On failure the message is printed to\n"
           "standard error and the exit status is 1.\n",
           runPlc },
+        { "asm", "assemble one source file into fresh memory images",
+          "usage: quorix-cli asm SOURCE [--listing FILE] [--bank N] [--dpr N] [--srec FILE]\n"
+          "\n"
+          "Assembles SOURCE (a Windows-1250 text in the controller's assembly\n"
+          "language) without an owner element into fresh memory images: the Const\n"
+          "image holds the longs 0 and 1 at its base, as after a compilation's set-up.\n"
+          "Prints every 16-byte row that is not all 0xFF of every image as\n"
+          "IMAGE ADDRESS: BYTES (hexadecimal).\n"
+          "\n"
+          "  --listing FILE   write the assembler listing to FILE\n"
+          "  --bank N         register bank loaded at the start (0..15, default 0)\n"
+          "  --dpr N          direct page loaded at the start (1..255, default none)\n"
+          "  --srec FILE      write the images as Motorola S-records to FILE\n"
+          "\n"
+          "On an error the assembler's message goes to standard error and the exit\n"
+          "status is 1 (the listing, when asked for, is still written).\n",
+          runAsm },
+        { "upg", "load a firmware upgrade file and show its Code rows",
+          "usage: quorix-cli upg FILE\n"
+          "\n"
+          "Loads the upgrade file (a title line and Motorola S-records) into fresh\n"
+          "memory images, prints the title and every Code row that is not all 0xFF.\n"
+          "A malformed file prints the loader's message and exits with status 1.\n",
+          runUpg },
     };
     return table;
 }

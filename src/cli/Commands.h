@@ -24,5 +24,7 @@ constexpr int kUsage = 2;
 int runEval(const std::vector<std::string>& args);
 int runLib(const std::vector<std::string>& args);
 int runPlc(const std::vector<std::string>& args);
+int runAsm(const std::vector<std::string>& args);
+int runUpg(const std::vector<std::string>& args);
 
 } // namespace qx::cli

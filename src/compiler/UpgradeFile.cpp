@@ -1,0 +1,105 @@
+#include "UpgradeFile.h"
+
+#include "Cp1250.h"
+#include "Error.h"
+#include "Hex.h"
+#include "TextFile.h"
+
+#include <optional>
+
+namespace qx {
+
+namespace {
+
+constexpr int32_t kHighRomStart = 0xFF8000; // records from here land 0x14000 lower
+constexpr int32_t kHighRomShift = 0x14000;
+constexpr int32_t kEntryAddresses[] = { 0xFF7F00, 0xFF7F04, 0xFF7F08 };
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// The byte at character position `pos` (two hex digits), or nothing.
+std::optional<uint32_t> hexByte(const std::string& line, std::size_t pos)
+{
+    if (pos + 2 > line.size())
+        return std::nullopt;
+    const int hi = hexDigit(line[pos]), lo = hexDigit(line[pos + 1]);
+    if (hi < 0 || lo < 0)
+        return std::nullopt;
+    return uint32_t(hi * 16 + lo);
+}
+
+// Loads one S2 record; false when the record is malformed.
+bool loadRecord(TEPROM& code, const std::string& line)
+{
+    const auto count = hexByte(line, 2);
+    if (!count || *count < 4 || line.size() != 12 + 2 * (std::size_t(*count) - 4))
+        return false;
+    std::vector<uint8_t> bytes; // address, data, checksum
+    uint32_t sum = *count;
+    for (std::size_t pos = 4; pos < line.size(); pos += 2) {
+        const auto b = hexByte(line, pos);
+        if (!b)
+            return false;
+        bytes.push_back(uint8_t(*b));
+        sum += *b;
+    }
+    if ((sum & 0xFF) != 0xFF)
+        return false;
+    const int32_t recordAddress = int32_t(bytes[0] << 16 | bytes[1] << 8 | bytes[2]);
+    code.wrPtr = recordAddress >= kHighRomStart ? recordAddress - kHighRomShift : recordAddress;
+    for (std::size_t i = 3; i + 1 < bytes.size(); ++i) {
+        if (code.ReadByte(code.wrPtr) != 0xFF) {
+            // The record's own address, wherever it landed in the image.
+            const int32_t shown = code.wrPtr + (recordAddress >= kHighRomStart ? kHighRomShift : 0);
+            throw Error("EPROM data[0x" + hex6(shown) + "] has been overwriten!");
+        }
+        code.WriteByte(code.wrPtr, bytes[i]);
+        ++code.wrPtr;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string loadUpgradeLines(TImages& images, const std::vector<std::string>& lines)
+{
+    images.code().Reset();
+    images.init().Reset();
+    images.constants().Reset();
+    const std::string title = lines.empty() ? std::string() : lines.front();
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        bool ok = line.size() >= 12 && line[0] == 'S';
+        if (ok) {
+            const char type = line[1];
+            if (type == '2')
+                ok = loadRecord(images.code(), line);
+            else
+                ok = type == '0' || type == '8';
+        }
+        if (!ok)
+            throw Error("Invalid content, line " + std::to_string(i + 1));
+    }
+    for (int32_t address : kEntryAddresses)
+        images.desc().WriteLong(address, images.code().base);
+    return title;
+}
+
+std::string loadUpgradeFile(TImages& images, const std::filesystem::path& path)
+{
+    images.code().Reset();
+    images.init().Reset();
+    images.constants().Reset();
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        throw Error("File " + pathText(path) + " not found.");
+    return loadUpgradeLines(images, readLines(path));
+}
+
+} // namespace qx
