@@ -96,7 +96,7 @@ std::string TLinkSession::Stop()
     if (!worker_)
         return std::string(linkText::kOk);
     worker_->Terminate();
-    worker_->wait();
+    worker_->Join();
     std::string text = worker_->ResultText();
     failed_ = worker_->Failed();
     worker_.reset();

@@ -55,10 +55,10 @@ ThMake::ThMake(TLinkSession& session)
 ThMake::~ThMake()
 {
     Terminate();
-    wait();
+    Join();
 }
 
-void ThMake::run()
+void ThMake::body()
 {
     try {
         sequence();

@@ -13,7 +13,7 @@
 #include "TPlc.h"
 #include "TScrambler.h"
 
-#include <QThread>
+#include "TJoinThread.h"
 
 #include <atomic>
 #include <cstdint>
@@ -27,7 +27,7 @@ class TLinkSession;
 class TLinkState;
 class TProjekt;
 
-class ThMake : public QThread {
+class ThMake : public TJoinThread {
 public:
     static constexpr uint8_t kReset = 1, kWait = 2, kRun = 3, kStep = 4;
     static constexpr uint8_t kEraseData = 9, kEraseCode = 10, kSeedOnly = 255;
@@ -45,14 +45,14 @@ public:
     void Terminate() { terminated_.store(true, std::memory_order_release); }
     bool Terminated() const { return terminated_.load(std::memory_order_acquire); }
 
-    // Valid once the thread has ended: the result text (empty when all went
+    // Valid once the thread has been joined: the result text (empty when all went
     // well, " Terminated." appended when told to terminate) and whether an
     // error ended the sequence.
     const std::string& ResultText() const { return result_; }
     bool Failed() const { return failed_; }
 
 protected:
-    void run() override;
+    void body() override;
 
 private:
     struct TerminatedSignal {};
