@@ -85,6 +85,26 @@ const std::vector<Command>& commands()
           "memory images, prints the title and every Code row that is not all 0xFF.\n"
           "A malformed file prints the loader's message and exits with status 1.\n",
           runUpg },
+        { "check", "load a project file and report whether it reads without error",
+          "usage: quorix-cli check PROJECT [--dir LIBDIR]\n"
+          "\n"
+          "Loads the module library of LIBDIR and its subdirectories (default: the\n"
+          "current directory), then the project file PROJECT with every sheet. Prints\n"
+          "\"ok\" and a summary line\n"
+          "  sheets=S elements=E links=L\n"
+          "or prints the error (with its line for errors inside a sheet) to standard\n"
+          "error and exits with status 1. Messages the program would show while\n"
+          "reading (values brought into range) are printed as warnings.\n",
+          runCheck },
+        { "fmt", "load a project file and write it out as the program saves it",
+          "usage: quorix-cli fmt PROJECT [--dir LIBDIR]\n"
+          "\n"
+          "Loads the module library of LIBDIR (default: the current directory) and the\n"
+          "project file PROJECT, and writes the project to standard output exactly as\n"
+          "the program would save it: Windows-1250 bytes, CR LF line ends, elements\n"
+          "in sheet order. On error the message goes to standard error and the exit\n"
+          "status is 1.\n",
+          runFmt },
     };
     return table;
 }

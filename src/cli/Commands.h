@@ -26,5 +26,7 @@ int runLib(const std::vector<std::string>& args);
 int runPlc(const std::vector<std::string>& args);
 int runAsm(const std::vector<std::string>& args);
 int runUpg(const std::vector<std::string>& args);
+int runCheck(const std::vector<std::string>& args);
+int runFmt(const std::vector<std::string>& args);
 
 } // namespace qx::cli

@@ -102,30 +102,7 @@ void TLibReader::progressNow()
 
 int32_t TLibReader::integer(const std::string& t)
 {
-    auto invalid = [&] { fail("'" + t + "' is not a valid integer value"); };
-    uint64_t v = 0;
-    if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
-        for (std::size_t i = 2; i < t.size(); ++i) {
-            const char c = t[i];
-            const int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
-            if (d < 0)
-                invalid();
-            v = v * 16 + uint64_t(d);
-            if (v > std::numeric_limits<uint32_t>::max())
-                invalid();
-        }
-        return int32_t(uint32_t(v));
-    }
-    if (t.empty())
-        invalid();
-    for (char c : t) {
-        if (c < '0' || c > '9')
-            invalid();
-        v = v * 10 + uint64_t(c - '0');
-        if (v > uint64_t(std::numeric_limits<int32_t>::max()))
-            invalid();
-    }
-    return int32_t(v);
+    return StrToInt(t);
 }
 
 std::string TLibReader::bracketed(char open, char close)

@@ -34,6 +34,45 @@ bool isIdentChar(char c)
     return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || isDigit(c) || c == '_' || c == '~' || b >= 128;
 }
 
+std::optional<int32_t> toInteger(std::string_view t)
+{
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < t.size() && (t[i] == '-' || t[i] == '+'))
+        negative = t[i++] == '-';
+    if (i >= t.size())
+        return std::nullopt;
+    uint64_t v = 0;
+    if (t.size() - i > 2 && t[i] == '0' && (t[i + 1] == 'x' || t[i + 1] == 'X')) {
+        for (i += 2; i < t.size(); ++i) {
+            const char c = t[i];
+            const int d = isDigit(c) ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+            if (d < 0)
+                return std::nullopt;
+            v = v * 16 + uint64_t(d);
+            if (v > std::numeric_limits<uint32_t>::max())
+                return std::nullopt;
+        }
+        return wrap(negative ? -int64_t(v) : int64_t(v));
+    }
+    for (; i < t.size(); ++i) {
+        if (!isDigit(t[i]))
+            return std::nullopt;
+        v = v * 10 + uint64_t(t[i] - '0');
+        if (v > uint64_t(std::numeric_limits<int32_t>::max()) + (negative ? 1 : 0))
+            return std::nullopt;
+    }
+    return int32_t(negative ? -int64_t(v) : int64_t(v));
+}
+
+int32_t TTokens::StrToInt(const std::string& text)
+{
+    const auto value = toInteger(text);
+    if (!value)
+        fail("'" + text + "' is not a valid integer value");
+    return *value;
+}
+
 TTokens::TTokens() = default;
 
 TTokens::TTokens(std::string_view text) : lines(splitLines(text)) {}
@@ -215,28 +254,7 @@ int32_t parseNumber(TTokens& r, const std::string& t)
         }
         return int32_t(v);
     }
-    auto invalid = [&] { r.fail("'" + t + "' is not a valid integer value"); };
-    uint64_t v = 0;
-    if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
-        for (std::size_t i = 2; i < t.size(); ++i) {
-            char c = t[i];
-            int d = isDigit(c) ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
-            if (d < 0)
-                invalid();
-            v = v * 16 + uint64_t(d);
-            if (v > std::numeric_limits<uint32_t>::max())
-                invalid();
-        }
-        return int32_t(uint32_t(v));
-    }
-    for (char c : t) {
-        if (!isDigit(c))
-            invalid();
-        v = v * 10 + uint64_t(c - '0');
-        if (v > uint64_t(std::numeric_limits<int32_t>::max()))
-            invalid();
-    }
-    return int32_t(v);
+    return r.StrToInt(t);
 }
 
 // The digits after "." as thousandths: 5 -> 500, 05 -> 50, 005 -> 5; digits

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,10 @@ public:
     // True when the line index is at or past the last line.
     bool atEnd() const { return lineIndex >= int32_t(lines.size()); }
 
+    // toInteger, raising "'TEXT' is not a valid integer value" when the text
+    // is not a number.
+    int32_t StrToInt(const std::string& text);
+
     // Stores a message as the error text and raises it.
     [[noreturn]] void fail(const std::string& message);
 
@@ -69,6 +74,11 @@ private:
 
 // A character that may be part of a name or number.
 bool isIdentChar(char c);
+
+// The standard integer conversion: an optional sign, then decimal digits
+// (-2147483648..2147483647) or "0x" and up to 32 bits of hexadecimal digits.
+// Empty when the text is not such a number.
+std::optional<int32_t> toInteger(std::string_view text);
 
 int32_t evaluate(std::string_view text);
 int32_t evaluate(std::string_view text, const NameResolver& resolver);

@@ -2,6 +2,7 @@
 
 #include "Error.h"
 #include "TItem.h"
+#include "TTokens.h"
 #include "TModelEvents.h"
 #include "TPin.h"
 #include "TProjekt.h"
@@ -18,22 +19,10 @@ namespace {
 // A decimal offset as the definition files write it.
 int32_t offsetValue(const std::string& text)
 {
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
-        negative = text[i++] == '-';
-    int64_t v = 0;
-    if (i >= text.size())
+    const auto value = toInteger(text);
+    if (!value)
         throw Error("'" + text + "' is not a valid integer value");
-    for (; i < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9' || v > 2147483648LL)
-            throw Error("'" + text + "' is not a valid integer value");
-        v = v * 10 + (text[i] - '0');
-    }
-    v = negative ? -v : v;
-    if (v < INT32_MIN || v > INT32_MAX)
-        throw Error("'" + text + "' is not a valid integer value");
-    return int32_t(v);
+    return *value;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "TItem.h"
 
 #include "Cp1250.h"
+#include "DocumentFiles.h"
 #include "Error.h"
 #include "QueryGuard.h"
 #include "TGrafPrvek.h"
@@ -158,6 +159,7 @@ std::string TItem::FormattedValue() const { return formatValue(CurrentValue(), S
 
 void TItem::SetValueText(const std::string& text)
 {
+    checkStorableText(text);
     // Parse first: a text that does not parse changes nothing, so that an
     // invalid entry can never be saved and then fail to load.
     const int32_t parsed = parseValue(text, Format(), owner->Resolver());
@@ -171,6 +173,15 @@ void TItem::SetValueText(const std::string& text)
     }
     textEntry = true;
     StoreValue(parsed);
+}
+
+void TItem::SetAlias(const std::string& text)
+{
+    if (text == alias)
+        return;
+    checkStorableText(text);
+    alias = text;
+    owner->sheet->SetModified(true);
 }
 
 void TItem::StoreValue(int32_t v)

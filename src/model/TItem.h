@@ -46,7 +46,11 @@ public:
     std::string FormattedValue() const;
     // Text entered or loaded: kept as value text, parsed by the item's format
     // and stored (out-of-range values are clamped with a message).
+    // A text with a double quote or a line break is refused with an Error.
     void SetValueText(const std::string& text);
+    // Sets the alias; the sheet is marked modified when it changes. A text
+    // with a double quote or a line break is refused with an Error.
+    void SetAlias(const std::string& text);
     // Stores a value: range check, then offline the stored value (through the
     // mapping target when mapped), online a write to the controller.
     void StoreValue(int32_t value);

@@ -1,5 +1,6 @@
 #include "TLinkRegistry.h"
 
+#include "DocumentFiles.h"
 #include "TOdkaz.h"
 #include "TSchema.h"
 #include "TModelEvents.h"
@@ -212,6 +213,7 @@ bool TLinkRegistry::Rename(const std::string& oldName, const std::string& newNam
 {
     if (newName.empty() || newName == oldName)
         return false;
+    checkStorableText(newName);
     std::vector<TOdkaz*> touched;
     for (auto* list : { &sources, &definitions, &contributions })
         for (TOdkaz* link : *list)

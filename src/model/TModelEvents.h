@@ -34,6 +34,14 @@ public:
     virtual void Status(const std::string&) {}
     // The saved state of the project may have changed (window caption).
     virtual void ModifiedChanged() {}
+    // The window caption of the project (its name and file name).
+    virtual void CaptionChanged(const std::string&) {}
+    // The progress indicator while a project is read: position of maximum.
+    virtual void Progress(int /*position*/, int /*maximum*/) {}
+    // The order of the project's sheets changed (the tabs follow it).
+    virtual void SheetsReordered() {}
+    // A Yes/No question; true for Yes. Unanswered questions count as No.
+    virtual bool Question(const std::string& /*text*/, const std::string& /*caption*/) { return false; }
 
     // Requests for editors and dialogs, made by Activate.
     virtual void OpenProperties(TGrafPrvek&) {}

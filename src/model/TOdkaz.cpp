@@ -1,6 +1,7 @@
 #include "TOdkaz.h"
 
 #include "Cp1250.h"
+#include "DocumentFiles.h"
 #include "Error.h"
 #include "QueryGuard.h"
 #include "TItem.h"
@@ -157,6 +158,7 @@ void TOdkaz::SetAlias(const std::string& text)
 {
     if (text == alias)
         return;
+    checkStorableText(text);
     sheet->SetModified(true);
     alias = text;
 }
@@ -170,6 +172,7 @@ void TOdkaz::SetAddress(int32_t newAddress)
 
 void TOdkaz::Relabel(const std::string& text)
 {
+    checkStorableText(text);
     const bool wasRegistered = registered;
     if (wasRegistered)
         Project().links.Remove(*this);

@@ -74,6 +74,8 @@ public:
     bool IsDefinition() const { return !source && OperatorChar() == 0; }
 
     void SetFormat(int32_t code);
+    // Labels and aliases are written in the scheme file: a text with a
+    // double quote or a line break is refused with an Error.
     void SetAlias(const std::string& text);
     // Raises "TOdkaz:" + name + " Incorrect write of addr:0x" + address when
     // the link already has an address and the new one is not -1.

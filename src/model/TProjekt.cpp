@@ -1,16 +1,24 @@
 #include "TProjekt.h"
 
+#include "DocumentFiles.h"
+#include "Error.h"
 #include "TBreakpoint.h"
 #include "TLibrary.h"
 #include "TOdkaz.h"
 #include "TPin.h"
 #include "TSchema.h"
+#include "TTokens.h"
+#include "TextFile.h"
 
 #include <algorithm>
 
 namespace qx {
 
-TProjekt::TProjekt(TLibrary* library) : library_(library ? library : &TLibrary::global()) {}
+TProjekt::TProjekt(TLibrary* library) : library_(library ? library : &TLibrary::global())
+{
+    std::error_code error;
+    startDir = std::filesystem::current_path(error);
+}
 
 TProjekt::~TProjekt()
 {
@@ -85,8 +93,287 @@ void TProjekt::Close()
     current = nullptr;
     name = std::string(kDefaultName);
     fileName.clear();
+    shortFileName.clear();
+    fileTime.clear();
+    // A file without loop and pbadr lines reads with the defaults.
+    loop = 5;
+    pbadr = 1;
     compiled = false;
     modified = false;
+    refreshCaption();
+    Events().ModifiedChanged();
+}
+
+void TProjekt::SetName(const std::string& text)
+{
+    if (text == name)
+        return;
+    checkStorableText(text);
+    if (text == "{")
+        throw Error(std::string("Název projektu nemůže být {"_w));
+    name = text;
+    modified = true;
+    refreshCaption();
+    Events().ModifiedChanged();
+}
+
+void TProjekt::SetFileName(const std::string& text)
+{
+    if (text == fileName)
+        return;
+    fileName = text;
+    shortFileName = qx::shortFileName(text);
+    modified = true;
+    refreshCaption();
+    Events().ModifiedChanged();
+}
+
+std::string TProjekt::Caption() const
+{
+    return "Quorix: " + name + " (" + (fileName.empty() ? std::string(kUnsaved) : fileName) + ")";
+}
+
+void TProjekt::refreshCaption() { Events().CaptionChanged(Caption()); }
+
+void TProjekt::unbind()
+{
+    fileName.clear();
+    shortFileName.clear();
+    fileTime.clear();
+    refreshCaption();
+}
+
+void TProjekt::Write(std::vector<std::string>& lines)
+{
+    lines.push_back("project \"" + name + "\"{");
+    lines.push_back(" loop=" + std::to_string(loop) + ";");
+    lines.push_back(" pbadr=" + std::to_string(pbadr) + ";");
+    for (const auto& sheet : sheets)
+        sheet->Write(lines, " ");
+    lines.push_back("}");
+}
+
+void TProjekt::WriteWork(std::vector<std::string>& lines)
+{
+    lines.push_back("file \"" + fileName + "\"");
+    lines.push_back("project \"" + name + "\"{");
+    for (const auto& sheet : sheets)
+        sheet->Write(lines, " ");
+    lines.push_back("}");
+}
+
+std::string TProjekt::Save(const std::string& requested)
+{
+    const std::string file = withDefaultExtension(requested, kExtension);
+    // The path is written in quotes in the work file.
+    if (std::string error = storableTextError(file); !error.empty())
+        return error;
+    SetFileName(file);
+    recent.Remember(file);
+    if (name.empty())
+        SetName(shortFileName);
+
+    std::string error;
+    try {
+        std::vector<std::string> lines;
+        Write(lines);
+        saveFile(FileSystem(), textPath(file), textPath(backupFileName(file, kBackupExtension)), joinLines(lines));
+    } catch (const Error& e) {
+        error = e.message();
+    }
+    fileTime = fileTimeText(FileSystem(), file);
+    if (!error.empty())
+        return error;
+
+    // Only now is every sheet saved: a failed save leaves them modified.
+    for (const auto& sheet : sheets)
+        sheet->SetModified(false);
+    if (std::string workError = WriteWorkFile(); !workError.empty())
+        Events().Message(workError);
+    modified = false;
+    compiled = false;
+    Events().ModifiedChanged();
+    return {};
+}
+
+std::string TProjekt::WriteWorkFile()
+{
+    if (name.find('.') != std::string::npos) {
+        name = withoutExtension(name);
+        refreshCaption();
+    }
+    if (std::string error = storableTextError(fileName); !error.empty())
+        return error;
+    try {
+        std::vector<std::string> lines;
+        WriteWork(lines);
+        saveFile(FileSystem(), startDir / std::string(kWorkFileName), std::nullopt, joinLines(lines));
+    } catch (const Error& e) {
+        return e.message();
+    }
+    return {};
+}
+
+void TProjekt::ReadBlock(TTokens& tokens)
+{
+    auto expect = [&](const std::string& token) {
+        if (tokens.GetToken() != token)
+            tokens.fail(token + " expected");
+    };
+    const int maximum = int(tokens.lines.size());
+    try {
+        std::string token = tokens.GetToken();
+        if (token != "project" && token != "projekt")
+            tokens.fail("keyword projekt expected");
+        token = tokens.GetToken();
+        if (token != "{") {
+            SetName(token);
+            token = tokens.GetToken();
+        }
+        Events().Status(std::string("Načítá se projekt:"_w) + name);
+        if (token != "{")
+            tokens.fail("{ expected");
+        fileTime = fileTimeText(FileSystem(), fileName);
+        for (;;) {
+            Events().Progress(tokens.lineIndex, maximum);
+            const std::string peeked = tokens.PeekToken();
+            if (peeked == "scheme" || peeked == "schema") {
+                TSchema* sheet = NewSheet();
+                try {
+                    sheet->Read(tokens);
+                } catch (const Error& e) {
+                    throw Error(locatedError(tokens, e.message()));
+                }
+                continue;
+            }
+            token = tokens.GetToken();
+            if (token == "loop" || token == "smycka") {
+                expect("=");
+                loop = readInteger(tokens);
+                expect(";");
+            } else if (token == "pbadr" || token == "pbadresa") {
+                expect("=");
+                pbadr = readInteger(tokens);
+                address = pbadr;
+                expect(";");
+            } else if (token == "}") {
+                break;
+            } else {
+                tokens.fail("} expected");
+            }
+        }
+    } catch (...) {
+        finishBlock();
+        throw;
+    }
+    finishBlock();
+}
+
+void TProjekt::finishBlock()
+{
+    links.Sort();
+    for (auto it = sheets.rbegin(); it != sheets.rend(); ++it) {
+        (*it)->SortElements();
+        (*it)->SetModified(false);
+    }
+    modified = false;
+    compiled = false;
+    Events().ModifiedChanged();
+}
+
+std::string TProjekt::Open(const std::string& file)
+{
+    Close();
+    recent.Remember(file);
+    Events().Status(std::string("Otevírá se projekt..."_w));
+    Events().Progress(0, 0);
+    SetFileName(file);
+    std::string error;
+    TTokens tokens;
+    try {
+        tokens = TTokens(readTextFile(FileSystem(), file));
+        tokens.fileName = file;
+    } catch (const Error& e) {
+        error = e.message();
+    }
+    if (error.empty()) {
+        Events().Progress(0, int(tokens.lines.size()));
+        try {
+            ReadBlock(tokens);
+        } catch (const Error& e) {
+            error = e.message();
+        }
+    }
+    if (!error.empty()) {
+        // Saving what was read must not replace the intact file.
+        unbind();
+        modified = false;
+        Events().ModifiedChanged();
+    }
+    return error;
+}
+
+bool TProjekt::FindLastProject()
+{
+    Events().Status(std::string("Hledá se poslední projekt..."_w));
+    Events().Progress(0, 0);
+    Close();
+    SetFileName({});
+
+    const std::filesystem::path workPath = startDir / std::string(kWorkFileName);
+    TFileSystem& fs = FileSystem();
+    if (!fs.Exists(workPath))
+        return false;
+    TTokens work;
+    TTokens project;
+    TTokens* reader = &work;
+    std::string readName;
+    try {
+        readName = pathText(workPath);
+        work = TTokens(splitLines(fs.Read(workPath)));
+        work.fileName = readName;
+        const std::string first = work.PeekToken();
+        if (first == "file" || first == "soubor") {
+            work.GetToken();
+            SetFileName(work.GetToken());
+            if (!fileName.empty() && fs.Exists(textPath(fileName))) {
+                recent.Remember(fileName);
+                try {
+                    project = TTokens(readTextFile(fs, fileName));
+                    project.fileName = fileName;
+                } catch (const Error& e) {
+                    Events().Message(std::string("Chyba při načítání souboru "_w) + fileName + ":" + e.message());
+                    unbind();
+                    return false;
+                }
+                fileTime = fileTimeText(fs, fileName);
+                reader = &project;
+                readName = fileName;
+            } else if (!Events().Question(std::string("Nebyl nalezen minulý projekt. Otevřít zálohu?"_w), "Dotaz")) {
+                return false;
+            }
+        }
+        Events().Progress(0, int(reader->lines.size()));
+        ReadBlock(*reader);
+    } catch (const Error& e) {
+        Events().Message(std::string("Chyba při načítání souboru "_w) + readName + ":" + e.message());
+        unbind();
+        modified = false;
+        Events().ModifiedChanged();
+        return false;
+    }
+    return true;
+}
+
+void TProjekt::MoveSheet(TSchema* sheet, int direction)
+{
+    const int32_t index = SheetIndex(sheet);
+    const int32_t other = index + (direction < 0 ? -1 : 1);
+    if (index < 0 || other < 0 || other >= int32_t(sheets.size()))
+        return;
+    std::swap(sheets[std::size_t(index)], sheets[std::size_t(other)]);
+    modified = true;
+    Events().SheetsReordered();
     Events().ModifiedChanged();
 }
 

@@ -1,5 +1,7 @@
 #include "TSchema.h"
 
+#include "Cp1250.h"
+#include "DocumentFiles.h"
 #include "Error.h"
 #include "TBod.h"
 #include "TGrafPrvek.h"
@@ -10,8 +12,14 @@
 #include "TPin.h"
 #include "TProjekt.h"
 #include "TPrototyp.h"
+#include "TSchemaReader.h"
+#include "TItem.h"
+#include "TTokens.h"
+#include "TextFile.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <unordered_map>
 
 namespace qx {
 
@@ -49,6 +57,9 @@ void TSchema::SetName(const std::string& text)
 {
     if (text == name)
         return;
+    checkStorableText(text);
+    if (text == "{")
+        throw Error(std::string("Název listu nemůže být {"_w));
     name = text;
     if (title.empty())
         title = text;
@@ -129,6 +140,7 @@ TBod* TSchema::AddPoint(int32_t ax, int32_t ay)
 
 TOdkaz* TSchema::AddLink(int32_t ax, int32_t ay, const std::string& label, bool source)
 {
+    checkStorableText(label);
     auto owned = std::make_unique<TOdkaz>(*this, source, source ? label : TOdkaz::CreationLabel(label));
     TOdkaz* link = owned.get();
     const TTextMeasurer& measurer = project->Measurer();
@@ -229,6 +241,155 @@ void TSchema::RefreshValues()
         }
     for (auto it = elements.rbegin(); it != elements.rend(); ++it)
         (*it)->Repaint();
+}
+
+void TSchema::Write(std::vector<std::string>& lines, const std::string& prefix)
+{
+    std::stable_sort(elements.begin(), elements.end(),
+        [](const auto& a, const auto& b) { return elementBefore(*a, *b); });
+    const bool online = project->online;
+
+    lines.push_back(prefix + "scheme " + writtenText(name) + "{");
+    for (std::size_t e = 0; e < elements.size(); ++e) {
+        const TGrafPrvek& element = *elements[e];
+        lines.push_back(prefix + " module[" + std::to_string(e) + "]=" + writtenText(element.prototype->name) + "("
+                        + std::to_string(element.x) + "," + std::to_string(element.y) + "){");
+        for (std::size_t i = 0; i < element.items.size(); ++i) {
+            const TItem& item = *element.items[i];
+            std::string line = prefix + "  item " + writtenText(item.Name());
+            if (!item.alias.empty())
+                line += ":" + writtenText(item.alias);
+            if (int32_t(i) == element.upperLabel)
+                line += "/=";
+            else if (int32_t(i) == element.lowerLabel)
+                line += "\\=";
+            else
+                line += "=";
+            line += writtenText(online ? item.FormattedValue() : item.valueText);
+            lines.push_back(std::move(line));
+        }
+        lines.push_back(prefix + " }");
+    }
+
+    // Points (junction points and links) are numbered in list order; pins
+    // are named by their element and item.
+    std::vector<const TBod*> points;
+    std::unordered_map<const TBod*, std::size_t> pointIndex;
+    for (const TBod* wire : wires)
+        if (wire->KindName() != "TPin") {
+            pointIndex.emplace(wire, points.size());
+            points.push_back(wire);
+        }
+    std::unordered_map<const TGrafPrvek*, std::size_t> elementIndex;
+    for (std::size_t e = 0; e < elements.size(); ++e)
+        elementIndex.emplace(elements[e].get(), e);
+    auto onThisSheet = [&](const TBod* target) {
+        if (!target || target->sheet != this)
+            return false;
+        const TPin* pin = target->AsPin();
+        return pin ? elementIndex.count(pin->element) != 0 : pointIndex.count(target) != 0;
+    };
+    auto targetText = [&](const TBod* target, bool quotedPin) {
+        if (const TPin* pin = target->AsPin())
+            return "pin[" + std::to_string(elementIndex.at(pin->element)) + ":"
+                + (quotedPin ? "\"" + pin->Name() + "\"" : writtenText(pin->Name())) + "]";
+        return "point[" + std::to_string(pointIndex.at(target)) + "]";
+    };
+
+    for (std::size_t k = 0; k < points.size(); ++k) {
+        const TBod* point = points[k];
+        std::string line = prefix + " point[" + std::to_string(k) + "]=";
+        if (const TOdkaz* link = point->AsLink()) {
+            line += "\"" + link->label + "\":" + (link->source ? "3" : "4");
+            if (link->format != 0)
+                line += (link->format > 0 ? "+" : "-") + std::to_string(std::abs(int64_t(link->format)));
+            if (!link->alias.empty())
+                line += "=" + writtenText(link->alias);
+        }
+        lines.push_back(line + "(" + std::to_string(point->AnchorX()) + "," + std::to_string(point->AnchorY()) + ")");
+    }
+    for (std::size_t k = 0; k < points.size(); ++k)
+        if (onThisSheet(points[k]->target))
+            lines.push_back(prefix + " point[" + std::to_string(k) + "]->" + targetText(points[k]->target, true));
+    for (std::size_t e = 0; e < elements.size(); ++e)
+        for (const auto& pin : elements[e]->pins)
+            if (onThisSheet(pin->target))
+                lines.push_back(prefix + " pin[" + std::to_string(e) + ":" + writtenText(pin->Name()) + "]->"
+                                + targetText(pin->target, false));
+    for (const auto& comment : comments) {
+        lines.push_back(prefix + " remark(" + std::to_string(comment->x) + "," + std::to_string(comment->y) + "){");
+        for (const std::string& line : comment->lines)
+            lines.push_back(prefix + "  >" + line);
+        lines.push_back(prefix + " }");
+    }
+    lines.push_back(prefix + " title " + title);
+    lines.push_back(prefix + " author " + author);
+    lines.push_back(prefix + " docnum " + docnum);
+    lines.push_back(prefix + " revision " + revision);
+    lines.push_back(prefix + "}");
+}
+
+void TSchema::Read(TTokens& tokens)
+{
+    TSchemaReader(*this, tokens).Read();
+}
+
+std::string TSchema::Save(const std::string& requested)
+{
+    const std::string file = withDefaultExtension(requested, kExtension);
+    std::string error = storableTextError(file);
+    if (error.empty()) {
+        try {
+            fileName = file;
+            SetName(shortFileName(file).substr(0, kMaxNameLength));
+            StatusMessage(std::string("Ukládá se "_w) + file);
+            std::vector<std::string> lines;
+            Write(lines, "");
+            saveFile(project->FileSystem(), textPath(file), textPath(backupFileName(file, kBackupExtension)),
+                     joinLines(lines));
+        } catch (const Error& e) {
+            error = e.message();
+        }
+    }
+    if (!error.empty()) {
+        StatusMessage(std::string("Chyba při ukládání souboru "_w) + file);
+        return error;
+    }
+    SetModified(false);
+    StatusMessage(std::string("Uloženo."_w));
+    return {};
+}
+
+std::string TSchema::Load(const std::string& file)
+{
+    StatusMessage(std::string("Načítá se "_w) + file);
+    TTokens tokens;
+    std::string error;
+    try {
+        tokens = TTokens(readTextFile(project->FileSystem(), file));
+        tokens.fileName = file;
+    } catch (const Error& e) {
+        error = e.message();
+    }
+    if (error.empty()) {
+        fileName = file;
+        name = shortFileName(file).substr(0, kMaxNameLength);
+        Events().SheetRenamed(*this);
+        try {
+            Read(tokens);
+        } catch (const Error& e) {
+            error = locatedError(tokens, e.message());
+        }
+    }
+    SetModified(false);
+    if (!error.empty()) {
+        // What is left must not be saved over the file by a plain save.
+        fileName.clear();
+        StatusMessage(std::string("Chyba při načítání souboru "_w) + file);
+        return error;
+    }
+    StatusMessage(std::string("Načteno."_w));
+    return {};
 }
 
 int32_t TSchema::ElementIndex(const TGrafPrvek* element) const

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qx {
@@ -20,8 +21,15 @@ class TProjekt;
 class TPrototyp;
 class TPrvek;
 
+class TTokens;
+
 class TSchema {
 public:
+    static constexpr std::string_view kExtension = "sch";
+    static constexpr std::string_view kBackupExtension = "zls";
+    // A sheet's name taken from its file name is at most this long.
+    static constexpr std::size_t kMaxNameLength = 240;
+
     // A sheet of the project; the project lists it (TProjekt::NewSheet) unless
     // it is the hidden clipboard sheet.
     TSchema(TProjekt& project, bool clipboard = false);
@@ -29,6 +37,9 @@ public:
     TSchema(const TSchema&) = delete;
     TSchema& operator=(const TSchema&) = delete;
 
+    // Names, like every text written in quotes, cannot hold a double quote
+    // or a line break; the name "{" would read back as no name. Such texts
+    // are refused with an Error.
     void SetName(const std::string& text);
     void SetTitle(const std::string& text);
     void SetAuthor(const std::string& text);
@@ -60,6 +71,20 @@ public:
     void SortElements();
     // Repaints every displayed value (links and elements, last to first).
     void RefreshValues();
+
+    // Saves the sheet to a scheme file (".sch" appended when the name has no
+    // extension of up to three characters); the previous file becomes the
+    // ".zls" backup. Returns the error text, empty on success.
+    std::string Save(const std::string& fileName);
+    // Loads the sheet from a scheme file. Errors come as "Error line N: ..."
+    // and leave the sheet empty and bound to no file. Returns the error text.
+    std::string Load(const std::string& fileName);
+    // Appends the scheme text, every line starting with the prefix. Sorts the
+    // elements first (element order).
+    void Write(std::vector<std::string>& lines, const std::string& prefix);
+    // Reads one scheme from a tokenizer positioned before its keyword; raises
+    // the reader's error and then holds nothing.
+    void Read(TTokens& tokens);
 
     int32_t ElementIndex(const TGrafPrvek* element) const;
     // The sheet's index in its project, -1 for the clipboard sheet.

@@ -7,36 +7,31 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
-struct CliRun {
-    int status;
-    std::string out;
-    std::string err;
-};
+using qx::test::ProcessRun;
 
-CliRun cli(const QStringList& args)
+ProcessRun cli(const QStringList& args)
 {
-    QProcess p;
-    p.start(QUORIX_CLI, args);
-    p.waitForFinished(60000);
-    return { p.exitCode(), p.readAllStandardOutput().toStdString(), p.readAllStandardError().toStdString() };
+    return qx::test::runProgram(QUORIX_CLI, args);
 }
 
 } // namespace
 
 TEST(CliEval, PrintsOneValuePerExpression)
 {
-    CliRun r = cli({ "eval", "1+2*3", "-0.5", "1:30", "2147483647+1", "--name", "a=0x10", "a*2" });
+    ProcessRun r = cli({ "eval", "1+2*3", "-0.5", "1:30", "2147483647+1", "--name", "a=0x10", "a*2" });
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "7\n-500\n90000\n-2147483648\n32\n");
 }
 
 TEST(CliEval, FirstErrorStopsWithStatus1AndUtf8Message)
 {
-    CliRun r = cli({ "eval", "1", "$FF", "2" });
+    ProcessRun r = cli({ "eval", "1", "$FF", "2" });
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "1\n");
     EXPECT_EQ(r.err, "TTokens::Hodnota: Neznámé jméno:$FF\n");
@@ -51,7 +46,7 @@ TEST(CliEval, UsageErrors)
     EXPECT_EQ(cli({ "frobnicate" }).status, 2);
     EXPECT_EQ(cli({ "eval" }).status, 2);
     EXPECT_EQ(cli({ "eval", "--bogus", "1" }).status, 2);
-    CliRun help = cli({ "eval", "--help" });
+    ProcessRun help = cli({ "eval", "--help" });
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("usage: quorix-cli eval"), std::string::npos);
     EXPECT_EQ(cli({ "--help" }).status, 0);
@@ -65,7 +60,7 @@ std::string workspace() { return std::string(QUORIX_SOURCE_DIR) + "/workspace"; 
 
 TEST(CliLib, ListsTheStandardModulesInRegistryOrder)
 {
-    CliRun r = cli({ "lib", "--dir", QString::fromStdString(workspace()) });
+    ProcessRun r = cli({ "lib", "--dir", QString::fromStdString(workspace()) });
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, "ADD16  group=Aritmetika version=0 inputs=2 outputs=2 params=0\n"
@@ -79,7 +74,7 @@ TEST(CliLib, ListsTheStandardModulesInRegistryOrder)
 
 TEST(CliLib, JsonDescribesEveryModule)
 {
-    CliRun r = cli({ "lib", "--dir", QString::fromStdString(workspace()), "--json" });
+    ProcessRun r = cli({ "lib", "--dir", QString::fromStdString(workspace()), "--json" });
     ASSERT_EQ(r.status, 0) << r.err;
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(r.out), &error);
@@ -117,7 +112,7 @@ TEST(CliLib, LoadErrorAndWarnings)
         f.write(text);
     };
     write("Modules.def", "group G {\n  module Bad (\"*16,16; moveto(0,3); lineto(4,3);\") {\n    bit Q;\n  };\n};\n");
-    CliRun r = cli({ "lib", "--dir", dir.path() });
+    ProcessRun r = cli({ "lib", "--dir", dir.path() });
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "warning: Chybná definice:Bad\n");

@@ -5,22 +5,17 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
-struct CliRun {
-    int status;
-    std::string out;
-    std::string err;
-};
+using qx::test::ProcessRun;
 
-CliRun cli(const QStringList& args)
+ProcessRun cli(const QStringList& args)
 {
-    QProcess p;
-    p.start(QUORIX_CLI, args);
-    p.waitForFinished(60000);
-    return { p.exitCode(), p.readAllStandardOutput().toStdString(), p.readAllStandardError().toStdString() };
+    return qx::test::runProgram(QUORIX_CLI, args);
 }
 
 std::string ff(int n)
@@ -53,7 +48,7 @@ protected:
 TEST_F(CliAsm, PrintsTheRowsOfEveryImageThatReceivedBytes)
 {
     const QString src = write("t.asm", "start: mov a,#5\r\n.section data\r\n.data.b 1\r\n.section code\r\nbra start\r\n");
-    CliRun r = cli({ "asm", src, "--listing", dir.filePath("t.lst"), "--srec", dir.filePath("t.s") });
+    ProcessRun r = cli({ "asm", src, "--listing", dir.filePath("t.lst"), "--srec", dir.filePath("t.s") });
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "Code FE0002: D5 60 FD" + ff(13) + "\n" + "Const FF4000: 00 00 00 00 01 00 00 00" + ff(8) + "\n" +
                          "Data 000600: 01" + ff(15) + "\n");
@@ -78,7 +73,7 @@ TEST_F(CliAsm, BankAndDirectPageOptions)
 TEST_F(CliAsm, ErrorsAndUsage)
 {
     const QString bad = write("bad.asm", "reti\r\n  foo\r\n");
-    CliRun r = cli({ "asm", bad, "--listing", dir.filePath("bad.lst") });
+    ProcessRun r = cli({ "asm", bad, "--listing", dir.filePath("bad.lst") });
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, " R:2 C:6 Unknown instruction:foo\n");
@@ -99,7 +94,7 @@ TEST_F(CliAsm, ErrorsAndUsage)
 TEST_F(CliAsm, UpgradeFiles)
 {
     const QString upg = write("fw.upg", "Firmware 3.0\r\nS0050000414277\r\nS206FF8000010277\r\nS804000000FB\r\n");
-    CliRun r = cli({ "upg", upg });
+    ProcessRun r = cli({ "upg", upg });
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "Firmware 3.0\nCode FE3FF2:" + ff(14) + " 01 02\n");
 

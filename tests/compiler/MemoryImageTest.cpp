@@ -13,22 +13,14 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 namespace qx {
 namespace {
-
-std::string errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.message();
-    }
-    return {};
-}
 
 TEST(MemoryImage, ResetImagesReadErasedAndAppendFromTheBase)
 {
@@ -55,12 +47,12 @@ TEST(MemoryImage, AccessOutsideTheImageFailsAndWritesNothing)
 {
     TImages images;
     TEPROM& code = images.code();
-    EXPECT_EQ(errorOf([&] { code.WriteWord(0xFEFEFF, 0x1234); }), "Memory Code: Bad addr=FEFEFF");
+    EXPECT_EQ(qx::test::errorOf([&] { code.WriteWord(0xFEFEFF, 0x1234); }), "Memory Code: Bad addr=FEFEFF");
     EXPECT_EQ(code.ReadByte(0xFEFEFF), 0xFF);
     EXPECT_NO_THROW(code.WriteWord(0xFEFEFE, 0x1234));
-    EXPECT_EQ(errorOf([&] { code.ReadLong(0xFEFEFD); }), "Memory Code: Bad addr=FEFEFD");
-    EXPECT_EQ(errorOf([&] { code.WriteByte(0xFE0001, 0); }), "Memory Code: Bad addr=FE0001");
-    EXPECT_EQ(errorOf([&] { images.data().ReadByte(0x1100); }), "Memory Data: Bad addr=001100");
+    EXPECT_EQ(qx::test::errorOf([&] { code.ReadLong(0xFEFEFD); }), "Memory Code: Bad addr=FEFEFD");
+    EXPECT_EQ(qx::test::errorOf([&] { code.WriteByte(0xFE0001, 0); }), "Memory Code: Bad addr=FE0001");
+    EXPECT_EQ(qx::test::errorOf([&] { images.data().ReadByte(0x1100); }), "Memory Data: Bad addr=001100");
 }
 
 TEST(MemoryImage, VectorSlots)
@@ -73,9 +65,9 @@ TEST(MemoryImage, VectorSlots)
     EXPECT_EQ(v.ReadByte(0xFEFF00), 0x63);
     EXPECT_EQ(v.ReadByte(0xFEFF03), 0xFE);
     writeVector(v, 5, 0xFE0010);
-    EXPECT_EQ(errorOf([&] { writeVector(v, 5, 0xFE0020); }), "Multiple usage vector 5");
+    EXPECT_EQ(qx::test::errorOf([&] { writeVector(v, 5, 0xFE0020); }), "Multiple usage vector 5");
     EXPECT_EQ(v.ReadLong(0xFEFFE8), int32_t(0xFE001063));
-    EXPECT_EQ(errorOf([&] { writeVector(v, 64, 0xFE0020); }), "Memory Vectors: Bad addr=FEFEFC");
+    EXPECT_EQ(qx::test::errorOf([&] { writeVector(v, 64, 0xFE0020); }), "Memory Vectors: Bad addr=FEFEFC");
 }
 
 // --- upgrade files
@@ -87,7 +79,7 @@ std::string s2(uint32_t address, const std::string& data)
 
 std::string loadError(TImages& images, const std::vector<std::string>& lines)
 {
-    return errorOf([&] { loadUpgradeLines(images, lines); });
+    return qx::test::errorOf([&] { loadUpgradeLines(images, lines); });
 }
 
 TEST(UpgradeFile, LoadsRecordsIntoCodeAndPointsTheEntriesAtIt)
@@ -111,7 +103,7 @@ TEST(UpgradeFile, LoadsRecordsIntoCodeAndPointsTheEntriesAtIt)
 
     // Every load starts from reset images, so the same file loads again;
     // records of one file that overlap are refused at the record's address.
-    EXPECT_EQ(loadError(images, lines), "");
+    EXPECT_EQ(loadError(images, lines), "<no error>");
     EXPECT_EQ(loadError(images, { "t", s2(0xFE0010, "\x01\x02"), s2(0xFE0011, "\x03") }),
               "EPROM data[0xFE0011] has been overwriten!");
     EXPECT_EQ(loadError(images, { "t", s2(0xFF8000, "\x01"), s2(0xFF8000, "\x02") }),
@@ -147,7 +139,7 @@ TEST(UpgradeFile, MalformedLinesNameTheirLine)
 TEST(UpgradeFile, MissingFile)
 {
     TImages images;
-    EXPECT_EQ(errorOf([&] { loadUpgradeFile(images, "/nonexistent/fw.upg"); }), "File /nonexistent/fw.upg not found.");
+    EXPECT_EQ(qx::test::errorOf([&] { loadUpgradeFile(images, "/nonexistent/fw.upg"); }), "File /nonexistent/fw.upg not found.");
 }
 
 // --- S-records

@@ -240,3 +240,15 @@ TEST(QuoteIfNeeded, Rules)
         EXPECT_EQ(r.GetToken(), "next");
     }
 }
+
+TEST(ToInteger, StandardConversion)
+{
+    const std::pair<const char*, std::optional<int32_t>> cases[] = {
+        { "42", 42 }, { "+5", 5 }, { "-2147483648", INT32_MIN }, { "2147483647", INT32_MAX },
+        { "0xFFFFFFFF", -1 }, { "-0x10", -16 },
+        { "2147483648", std::nullopt }, { "-2147483649", std::nullopt }, { "0x100000000", std::nullopt },
+        { "", std::nullopt }, { "-", std::nullopt }, { "12a", std::nullopt }, { "0x", std::nullopt },
+    };
+    for (const auto& [text, value] : cases)
+        EXPECT_EQ(toInteger(text), value) << text;
+}

@@ -7,6 +7,8 @@
 #include "TRamWritePlan.h"
 #include "TScrambler.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 using namespace qx;
@@ -85,16 +87,6 @@ TEST(PlcConfig, ClampsAndChecksums)
 
 namespace {
 
-std::string messageOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.message();
-    }
-    return "(no error)";
-}
-
 } // namespace
 
 TEST(RamWrite, PlansEachSize)
@@ -147,5 +139,5 @@ TEST(RamWrite, RefusesOutOfRangeMisalignedAndBadBits)
         { [&] { TRamWritePlan::longValue(ram, 0x602 * 8 + 8, 1); }, "Nezarovnaný přístup do RAM!" },
     };
     for (const auto& [call, message] : cases)
-        EXPECT_EQ(messageOf(call), std::string(qx::fromUtf8(message)));
+        EXPECT_EQ(qx::test::errorOf(call), std::string(qx::fromUtf8(message)));
 }

@@ -5,6 +5,8 @@
 #include "TLoopbackStream.h"
 #include "TPlc.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -46,16 +48,6 @@ struct PlcFixture : ::testing::Test {
         });
         plc = std::make_unique<TPlc>(*port, settings);
     }
-
-    std::string messageOf(const std::function<void()>& f)
-    {
-        try {
-            f();
-        } catch (const Error& e) {
-            return e.message();
-        }
-        return "(no error)";
-    }
 };
 
 const Bytes kStatus = { 0, 3, 0, 0, 7, 0, 0, 0, 0x88, 0x13 };
@@ -73,12 +65,12 @@ TEST_F(PlcFixture, ValueWriteRetriesWithPortResetsThenGivesUp)
     EXPECT_EQ(stream->writes()[0], stream->writes()[2]) << "a retry sends the same telegram";
 
     replies.clear();
-    EXPECT_EQ(messageOf([&] { plc->writeBit(ram, 0x600 * 8, 1); }), "Chyba komunikace");
+    EXPECT_EQ(qx::test::errorOf([&] { plc->writeBit(ram, 0x600 * 8, 1); }), "Chyba komunikace");
     EXPECT_EQ(stream->writes().size(), 6u);
     EXPECT_EQ(stream->resets(), 5);
 
     const std::size_t sent = stream->writes().size();
-    EXPECT_EQ(messageOf([&] { plc->writeBit(ram, 0x600 * 8, 2); }), "Hodnota bitu do RAM mimo rozsah");
+    EXPECT_EQ(qx::test::errorOf([&] { plc->writeBit(ram, 0x600 * 8, 2); }), "Hodnota bitu do RAM mimo rozsah");
     EXPECT_EQ(stream->writes().size(), sent);
 }
 
@@ -133,7 +125,7 @@ TEST_F(PlcFixture, ReadsSettingsAndFailsAsAWhole)
 
     replies = { dataReply(projectId) }; // then silence
     const std::size_t before = stream->writes().size();
-    EXPECT_EQ(messageOf([&] { plc->readSettings(); }), std::string("Konfiguraci PLC se nepodařilo načíst!"_w));
+    EXPECT_EQ(qx::test::errorOf([&] { plc->readSettings(); }), std::string("Konfiguraci PLC se nepodařilo načíst!"_w));
     EXPECT_EQ(stream->writes().size() - before, 4u) << "identification once, then three attempts of the text";
     EXPECT_EQ(stream->resets(), 0) << "settings reads do not reset the port";
 }

@@ -14,11 +14,15 @@
 #include "TPrototyp.h"
 #include "TSchema.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <initializer_list>
 #include <string>
 #include <vector>
+
+using qx::test::errorOf;
 
 namespace qx::test {
 
@@ -86,17 +90,5 @@ protected:
     TProjekt project { &library };
     TSchema* sheet = nullptr;
 };
-
-// The message of the Error a callable raises.
-template <class F>
-std::string errorOf(F&& f)
-{
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.message();
-    }
-    return "<no error>";
-}
 
 } // namespace qx::test

@@ -2,6 +2,8 @@
 #include "Error.h"
 #include "TRamImage.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,17 +13,6 @@
 using namespace qx;
 
 namespace {
-
-template <class F>
-std::string errorOf(F&& f)
-{
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.message();
-    }
-    return "<no error>";
-}
 
 struct RecordingWriter : TRamWriter {
     void Write(const TRamWrite& write) override { writes.push_back(write); }
@@ -81,7 +72,7 @@ TEST_F(RamImageTest, ValuesMustLieWhollyInsideTheSection)
     };
     const std::vector<uint8_t> before = ram.Front();
     for (const Case& c : cases)
-        EXPECT_EQ(errorOf(c.access), c.message);
+        EXPECT_EQ(qx::test::errorOf(c.access), c.message);
     EXPECT_EQ(ram.Front(), before);
     // The last word and long of the section are fine.
     EXPECT_EQ(ram.ReadLong(bit(0x10C)), 0x10FFEEDDu);
@@ -107,7 +98,7 @@ TEST_F(RamImageTest, ConnectedWritesGoToTheController)
     ram.Connect(&writer);
     ram.WriteByte(bit(0x103), 0x1FF);
     ram.WriteBit(bit(0x105, 6), 1);
-    EXPECT_EQ(errorOf([&] { ram.WriteLong(bit(0x10E), 1); }), std::string("Zápis longu mimo RAM:010E"_w));
+    EXPECT_EQ(qx::test::errorOf([&] { ram.WriteLong(bit(0x10E), 1); }), std::string("Zápis longu mimo RAM:010E"_w));
     ram.Disconnect();
 
     ASSERT_EQ(writer.writes.size(), 2u);

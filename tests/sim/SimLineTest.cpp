@@ -11,6 +11,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -49,16 +51,6 @@ struct Line {
         return out;
     }
 };
-
-std::string messageOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.message();
-    }
-    return "(no error)";
-}
 
 } // namespace
 
@@ -108,7 +100,7 @@ TEST(SimLine, EveryServiceOverThePseudoTerminal)
     plc.writeBit(ram, 0x621 * 8 + 4, 0);
     EXPECT_EQ(line.readRam(0x20, 4), Bytes({ 0x35, 0x02, 0x56, 0x78 }));
     EXPECT_EQ(plc.status()[1], 0) << "stopped";
-    EXPECT_EQ(messageOf([&] { plc.writeBit(ram, 0x620 * 8, 2); }), "Hodnota bitu do RAM mimo rozsah");
+    EXPECT_EQ(qx::test::errorOf([&] { plc.writeBit(ram, 0x620 * 8, 2); }), "Hodnota bitu do RAM mimo rozsah");
 
     // Scrambling with a known key: seed for time 65536 is 1.
     TScrambler key;
@@ -163,7 +155,7 @@ TEST(SimLine, InjectedFaultsRecoverOrFail)
         }
         {
             Line line({ f.option, "1", "--seed", "3", "--late-ms", "5000" }, 100);
-            EXPECT_EQ(messageOf([&] { line.plc.writeWord(ram, 0x630 * 8, 0x4321); }), "Chyba komunikace");
+            EXPECT_EQ(qx::test::errorOf([&] { line.plc.writeWord(ram, 0x630 * 8, 0x4321); }), "Chyba komunikace");
             EXPECT_EQ(line.port.sentCount(), 3u);
         }
     }

@@ -1,0 +1,45 @@
+#include "ProjectLoading.h"
+
+#include "Console.h"
+
+#include "Cp1250.h"
+#include "Error.h"
+#include "TLibReader.h"
+#include "TWarningSink.h"
+
+#include <filesystem>
+
+namespace qx::cli {
+
+namespace {
+
+class ConsoleWarnings : public TWarningSink {
+public:
+    void warning(const std::string& text) override { printWarning(text); }
+};
+
+} // namespace
+
+void ConsoleEvents::Message(const std::string& text) { printWarning(text); }
+
+std::unique_ptr<LoadedProject> loadProject(const std::string& command, const std::vector<std::string>& raw)
+{
+    CliArgs args(raw, { "dir" }, {});
+    if (args.positional().size() != 1)
+        throw UsageError(command + " takes one project file");
+    const std::filesystem::path dir
+        = args.has("dir") ? textPath(argText(*args.value("dir"))) : std::filesystem::current_path();
+    const std::string file = argText(args.positional().front());
+
+    auto loaded = std::make_unique<LoadedProject>();
+    ConsoleWarnings warnings;
+    if (std::string error = loadLibrary(loaded->library, dir, &warnings); !error.empty())
+        throw Error(error);
+    loaded->project = std::make_unique<TProjekt>(&loaded->library);
+    loaded->project->SetEvents(&loaded->events);
+    if (std::string error = loaded->project->Open(file); !error.empty())
+        throw Error(error);
+    return loaded;
+}
+
+} // namespace qx::cli

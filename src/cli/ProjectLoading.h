@@ -1,0 +1,34 @@
+#pragma once
+// What the project commands share: the library loaded from --dir (default:
+// the current directory) and a project opened from a file named on the
+// command line. Messages the model shows while reading go to standard error
+// as warnings.
+
+#include "CliArgs.h"
+
+#include "TLibrary.h"
+#include "TModelEvents.h"
+#include "TProjekt.h"
+
+#include <memory>
+#include <string>
+
+namespace qx::cli {
+
+class ConsoleEvents : public TModelEvents {
+public:
+    void Message(const std::string& text) override;
+};
+
+struct LoadedProject {
+    TLibrary library;
+    ConsoleEvents events;
+    std::unique_ptr<TProjekt> project;
+};
+
+// Parses "PROJECT [--dir LIBDIR]" for the command, loads the library and opens
+// the project. Raises UsageError, or Error with the library's or the
+// project's error text.
+std::unique_ptr<LoadedProject> loadProject(const std::string& command, const std::vector<std::string>& args);
+
+} // namespace qx::cli

@@ -1,0 +1,75 @@
+#pragma once
+// What the sheet and project files share: the file-name rules, the saving of
+// a file with its one-generation backup, located reader errors, the texts
+// the formats can hold, and the file time.
+//
+// File names are Windows-1250 texts; "/" counts as a separator like "\".
+// They become native paths (textPath) only where the file system is asked.
+
+#include "TFileSystem.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qx {
+
+class TTokens;
+
+// The name with ".EXT" appended when it has no "." or its last "." is
+// followed by more than three characters ("tank" -> "tank.sch",
+// "tank.abcd" -> "tank.abcd.sch", "tank.sch" unchanged).
+std::string withDefaultExtension(const std::string& fileName, std::string_view ext);
+
+// The name up to and including its last "." followed by the extension
+// ("line.qpr" -> "line.zqp").
+std::string backupFileName(const std::string& fileName, std::string_view ext);
+
+// The part after the last "\", "/" or ":".
+std::string shortFileName(const std::string& fileName);
+
+// Everything from the last "." on removed ("Sheet.old" -> "Sheet").
+std::string withoutExtension(const std::string& name);
+
+// Why a name, alias, label or value cannot be stored in the text formats
+// (a double quote or a line break in it), or "" when it can.
+std::string storableTextError(const std::string& text);
+// Raises storableTextError as an Error when it is not empty.
+void checkStorableText(const std::string& text);
+
+// Quote-if-needed as the writers use it. A single blank, tab or "/" is
+// quoted as well, because the readers would not get it back as one token.
+std::string writtenText(const std::string& text);
+
+// "Error line " N ": " QM line text QM " " message, N the 1-based number of
+// the line being read (the last line when reading has passed the end).
+std::string locatedError(const TTokens& tokens, const std::string& message);
+
+// An integer as the formats write it: an optional "-" token and a token of
+// digits. Raises "'TOKEN' is not a valid integer value".
+int32_t readInteger(TTokens& tokens);
+
+// The file time text: day.month.year hours:minutes:seconds in local time,
+// "d.M.yyyy H:mm:ss" (the Czech short date and long time), or "" when the
+// file does not exist.
+std::string fileTimeText(TFileSystem& fs, const std::string& fileName);
+
+// The lines of a text file, for a tokenizer.
+std::vector<std::string> readTextFile(TFileSystem& fs, const std::string& fileName);
+
+// Saves a file without ever leaving a truncated one: the content goes to a
+// temporary file in the same directory, which is flushed to the disk; then
+// an existing file becomes the backup (when a backup name is given), and the
+// temporary file takes the file's name. On any failure the temporary file
+// is removed and the file keeps its previous content (or, if only the last
+// step failed, it is put back from the backup). Raises an Error.
+void saveFile(TFileSystem& fs, const std::filesystem::path& path, const std::optional<std::filesystem::path>& backup,
+              const std::string& bytes);
+
+// The name of the temporary file saveFile writes first.
+std::filesystem::path temporaryFileName(const std::filesystem::path& path);
+
+} // namespace qx
