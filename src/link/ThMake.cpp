@@ -274,6 +274,7 @@ void ThMake::download()
     const TEPROM& data = images_.data();
     const TEPROM& desc = images_.desc();
     const int32_t dataUsed = usedOf(data);
+    state_.downloaded = false; // until the last part is confirmed
     state_.blocksRemaining = partsOf(usedOf(code) + usedOf(init) + usedOf(constants), kPartSize)
         + partsOf(dataUsed, kPartSize) + 10;
 
