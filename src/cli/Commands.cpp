@@ -199,6 +199,38 @@ const std::vector<Command>& commands()
           "  --pbda N                station address of the controller (default 1)\n"
           "  --pbsa N                station address of this tool (default 100)\n",
           runUpgrade },
+        { "compile", "compile a project file into the controller's memory images",
+          "usage: quorix-cli compile PROJECT [--dir LIBDIR] [--srec FILE] [--hex] [--listing FILE]\n"
+          "\n"
+          "Loads the module library of LIBDIR and its subdirectories (default: the\n"
+          "current directory) and the project file PROJECT, and compiles the project\n"
+          "as the program does: checks, RAM and constant storage, the Init, Do1ms,\n"
+          "Nostep and Code routines and the descriptor block with its checksums.\n"
+          "LIBDIR is also the start directory: compiling writes the work file\n"
+          "\"work.tqp\" there (a failure to write it is a warning). Prints \"O.K.\" on\n"
+          "success.\n"
+          "\n"
+          "  --dir LIBDIR     the library's start directory\n"
+          "  --srec FILE      write the six images as Motorola S-records to FILE (S0\n"
+          "                   title: the project name)\n"
+          "  --hex            print every 16-byte row that is not all 0xFF of every image\n"
+          "                   as IMAGE ADDRESS: BYTES before \"O.K.\"\n"
+          "  --listing FILE   write the assembler listing of every fragment, each after\n"
+          "                   its location line \"; SHEET:ELEMENT:PHASE(ORDER)\" (written\n"
+          "                   also when compilation fails)\n"
+          "\n"
+          "On failure the compilation's message goes to standard error and the exit\n"
+          "status is 1.\n",
+          runCompile },
+        { "info", "compile a project file and print its memory usage",
+          "usage: quorix-cli info PROJECT [--dir LIBDIR]\n"
+          "\n"
+          "Compiles PROJECT as \"compile\" does (LIBDIR, default the current directory, is\n"
+          "the library and the start directory that receives \"work.tqp\") and prints the\n"
+          "report of the Info command: the bytes used of the Data, Code, Init and Const\n"
+          "images and the resources taken. On failure the compilation's message goes\n"
+          "to standard error and the exit status is 1.\n",
+          runInfo },
     };
     return table;
 }

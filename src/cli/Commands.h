@@ -32,5 +32,7 @@ int runDownload(const std::vector<std::string>& args);
 int runCompare(const std::vector<std::string>& args);
 int runMonitor(const std::vector<std::string>& args);
 int runUpgrade(const std::vector<std::string>& args);
+int runCompile(const std::vector<std::string>& args);
+int runInfo(const std::vector<std::string>& args);
 
 } // namespace qx::cli

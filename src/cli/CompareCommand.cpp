@@ -9,7 +9,7 @@ namespace qx::cli {
 int runCompare(const std::vector<std::string>& raw)
 {
     CliArgs args(raw, kTransferOptions, {});
-    const auto loaded = loadTransferProject("compare", args);
+    const auto loaded = loadProject("compare", args);
     TImages images;
     TComPort& port = TComPort::instance();
     PortCloser closer { port };

@@ -9,7 +9,7 @@ namespace qx::cli {
 int runDownload(const std::vector<std::string>& raw)
 {
     CliArgs args(raw, kTransferOptions, { "always" });
-    const auto loaded = loadTransferProject("download", args);
+    const auto loaded = loadProject("download", args);
     TImages images;
     TComPort& port = TComPort::instance();
     PortCloser closer { port };

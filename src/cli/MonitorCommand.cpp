@@ -48,7 +48,7 @@ int runMonitor(const std::vector<std::string>& raw)
     const long polls = args.number("polls").value_or(0);
     if (polls < 0)
         throw UsageError("--polls must not be negative");
-    const auto loaded = loadTransferProject("monitor", args);
+    const auto loaded = loadProject("monitor", args);
     TProjekt& project = *loaded->project;
     std::vector<std::pair<std::string, Reader>> watches;
     for (const std::string& word : args.values("watch")) {

@@ -24,7 +24,11 @@ void ConsoleEvents::Message(const std::string& text) { printWarning(text); }
 
 std::unique_ptr<LoadedProject> loadProject(const std::string& command, const std::vector<std::string>& raw)
 {
-    CliArgs args(raw, { "dir" }, {});
+    return loadProject(command, CliArgs(raw, { "dir" }, {}));
+}
+
+std::unique_ptr<LoadedProject> loadProject(const std::string& command, const CliArgs& args)
+{
     if (args.positional().size() != 1)
         throw UsageError(command + " takes one project file");
     const std::filesystem::path dir
@@ -37,6 +41,7 @@ std::unique_ptr<LoadedProject> loadProject(const std::string& command, const std
         throw Error(error);
     loaded->project = std::make_unique<TProjekt>(&loaded->library);
     loaded->project->SetEvents(&loaded->events);
+    loaded->project->startDir = dir;
     if (std::string error = loaded->project->Open(file); !error.empty())
         throw Error(error);
     return loaded;

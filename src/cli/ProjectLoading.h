@@ -30,5 +30,9 @@ struct LoadedProject {
 // the project. Raises UsageError, or Error with the library's or the
 // project's error text.
 std::unique_ptr<LoadedProject> loadProject(const std::string& command, const std::vector<std::string>& args);
+// The same for a command with options of its own: args parsed with "dir"
+// among its value options. The project's start directory (where the work
+// file goes) is LIBDIR.
+std::unique_ptr<LoadedProject> loadProject(const std::string& command, const CliArgs& args);
 
 } // namespace qx::cli

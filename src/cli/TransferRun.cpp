@@ -4,6 +4,7 @@
 
 #include "Cp1250.h"
 #include "Error.h"
+#include "TCompilation.h"
 #include "TImages.h"
 #include "TProjekt.h"
 
@@ -125,16 +126,6 @@ std::string runWorker(TLinkSession& session, const std::function<void()>& each, 
     return text;
 }
 
-std::unique_ptr<LoadedProject> loadTransferProject(const std::string& command, const CliArgs& args)
-{
-    std::vector<std::string> words = args.positional();
-    if (auto dir = args.value("dir")) {
-        words.push_back("--dir");
-        words.push_back(*dir);
-    }
-    return loadProject(command, words);
-}
-
 std::string shownText(const std::string& text)
 {
     const auto start = text.find_first_not_of(' ');
@@ -143,13 +134,14 @@ std::string shownText(const std::string& text)
 
 std::string compileForTransfer(TProjekt& project, TImages& images, TLinkState& state)
 {
-    // Project compilation comes with the compiler; until then only a project
-    // compiled already can go to the controller.
-    (void)images;
-    (void)state;
     if (project.compiled)
         return {};
-    return "Project compilation is not available in this build.";
+    TCompilation compilation(project, images);
+    compilation.setProgressCounter(&state.compileStep);
+    std::string result = compilation.Compile();
+    if (result.empty())
+        state.SetHardware(compilation.targets());
+    return result;
 }
 
 } // namespace qx::cli

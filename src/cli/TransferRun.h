@@ -32,15 +32,12 @@ TPlcSettings openTransferPort(const CliArgs& args, TComPort& port);
 // text (Stop). Ctrl+C asks the worker to stop.
 std::string runWorker(TLinkSession& session, const std::function<void()>& each = {}, bool showConnected = true);
 
-// The project named by the only positional argument, with the library of
-// --dir (default: the current directory).
-std::unique_ptr<LoadedProject> loadTransferProject(const std::string& command, const CliArgs& args);
-
 // The result text as printed: without the blanks it may start with.
 std::string shownText(const std::string& text);
 
 // Compiles the project into the images for the worker when it is not
-// compiled; the error text, empty on success.
+// compiled, the link state counting the steps and taking the hardware the
+// modules require; the error text, empty on success.
 std::string compileForTransfer(TProjekt& project, TImages& images, TLinkState& state);
 
 // Closes the port before the application object goes away.

@@ -650,12 +650,14 @@ bool TCompiler::specialBitBranch()
             badInstruction();
         a.bitOffset = -1;
         if (width == 32) {
-            putByte(0x4C);
+            // pushw ah, pushw a, the load, popw a, popw ah: AH is restored
+            // last, so A comes back whole whether or not "popw a" moves AL
+            // to AH first (the CPU manual has it do so).
             putByte(0x4D);
+            putByte(0x4C);
             emitLoad("movl");
-            putByte(0x1E);
-            putByte(0x5D);
             putByte(0x5C);
+            putByte(0x5D);
         } else {
             putByte(0x4D);
             emitLoad(width == 8 ? "mov" : "movw");

@@ -280,7 +280,7 @@ TEST(Encoding, FormsChosenByTheSourceWidth)
         { "movb a,[_x8:2]", "6C 1A 60 06" },
         // bit inputs fed by wider values are tested for non-zero
         { "l: bbc [_in8],l", "4D 52 68 06 1E 5D F0 F8" },
-        { "l: bbs [_in32],l", "4C 4D 71 9F 6C 06 1E 5D 5C F1 F5" },
+        { "l: bbs [_in32],l", "4D 4C 71 9F 6C 06 5C 5D F1 F6" },
         { "l: bbs [_b],l", "6C BB 50 06 FB" },
     });
     // The bit load uses the direct form inside the loaded page.

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -120,4 +122,54 @@ TEST(TransferCli, RefusesBadFilesAndCommandLines)
             EXPECT_EQ(r.err, c.err) << c.what;
         }
     }
+}
+
+// The demo project of the workspace, compiled and downloaded, compared and
+// monitored: the scripted path from a project file to a running controller.
+TEST(TransferCli, DemoProjectDownloadsComparesAndIsMonitored)
+{
+    QTemporaryDir dir;
+    const std::filesystem::path work = dir.filePath("workspace").toStdString();
+    std::filesystem::copy(std::filesystem::path(QUORIX_SOURCE_DIR) / "workspace", work,
+                          std::filesystem::copy_options::recursive);
+    const QString project = QString::fromStdString((work / "demo.qpr").string());
+    const QString library = QString::fromStdString(work.string());
+    const QString link = dir.filePath("plc");
+    SimProcess sim({ "--link", link });
+    const QStringList common = { "--dir", library, "--port", link, "--timeout", "500" };
+
+    CliRun r = cli(QStringList { "compare", project } + common);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out, "Byl zjištěn rozdíl.\n");
+    r = cli(QStringList { "download", project } + common);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "O.K.\n");
+    r = cli(QStringList { "compare", project } + common);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "CRC projektů jsou shodná.\n");
+
+    r = cli(QStringList { "monitor", project, "--polls", "5", "--run", "--watch", "chod", "--watch", "zaklad" } + common);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const QStringList lines = QString::fromStdString(r.out).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 6) << r.out;
+    EXPECT_TRUE(lines[0].startsWith("Stop  Perioda=5000us (Smyčka=")) << r.out;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(lines[i].endsWith(") chod=0 zaklad=1200")) << lines[i].toStdString();
+    EXPECT_TRUE(lines[4].startsWith("Run  ")) << r.out;
+    EXPECT_EQ(lines[5], "O.K.");
+
+    // Without --polls monitoring goes on until Ctrl+C.
+    QProcess p;
+    p.start(QUORIX_CLI, QStringList { "monitor", project } + common);
+    p.closeWriteChannel();
+    int seen = 0;
+    while (seen < 3 && p.waitForReadyRead(60000))
+        while (p.canReadLine()) {
+            p.readLine();
+            ++seen;
+        }
+    ::kill(pid_t(p.processId()), SIGINT);
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_TRUE(p.readAllStandardOutput().endsWith("O.K.\n"));
 }
