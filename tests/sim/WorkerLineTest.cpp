@@ -124,15 +124,16 @@ TEST(WorkerLine, DownloadIsRefusedForHardwareTheControllerIsNot)
     EXPECT_TRUE(line.session.Failed());
 }
 
-// Replies paced as a real 38400-baud line, so the download takes a while; it
-// is told to stop in the middle, and the port serves the next download.
+// Replies paced as a real 38400-baud line, so that the download's 24 parts
+// take well over a second; it is told to stop after its first part, and the
+// port serves the next download.
 TEST(WorkerLine, TerminationDuringADownloadLeavesThePortUsable)
 {
     Line line({ "--baud", "38400" });
     TLinkState& state = line.session.state;
     state.downloadAlways = true;
     line.session.Start();
-    line.waitFor([&] { return state.downloading && state.blocksRemaining < 22; });
+    line.waitFor([&] { return state.downloading && state.blocksRemaining < 25; });
     const std::string text = line.session.Stop();
     EXPECT_EQ(text, " Terminated.");
     EXPECT_FALSE(line.session.Failed());
