@@ -29,6 +29,10 @@ int runUpg(const std::vector<std::string>& args);
 int runCheck(const std::vector<std::string>& args);
 int runFmt(const std::vector<std::string>& args);
 int runDisasm(const std::vector<std::string>& args);
+int runDownload(const std::vector<std::string>& args);
+int runCompare(const std::vector<std::string>& args);
+int runMonitor(const std::vector<std::string>& args);
+int runUpgrade(const std::vector<std::string>& args);
 int runCompile(const std::vector<std::string>& args);
 int runInfo(const std::vector<std::string>& args);
 

@@ -5,6 +5,7 @@
 #include "Cp1250.h"
 #include "Error.h"
 #include "TComPort.h"
+#include "TLinkState.h"
 #include "TPlc.h"
 #include "TTokens.h"
 
@@ -46,10 +47,7 @@ int64_t valueOf(const std::string& word, const std::string& what)
 
 std::string statusText(const TStatusBlock& s)
 {
-    static const std::map<int, std::string> states = { { 0, "Stop" }, { 2, "Wait" }, { 3, "Run" } };
-    auto it = states.find(s[1]);
-    return (it == states.end() ? std::string("???") : it->second) + "  Perioda=" + std::to_string(s[8] | s[9] << 8)
-        + std::string("us (Smyčka="_w) + std::to_string(s[4] | s[5] << 8) + ")";
+    return TLinkState::StatusText(s);
 }
 
 void printConfig(const TPlcConfig& c)
@@ -122,7 +120,7 @@ int writeValue(TPlc& plc, const CliArgs& args, const std::vector<std::string>& w
         const long size = args.number("size").value_or(16);
         if (size != 8 && size != 16 && size != 32)
             throw UsageError("--size must be 8, 16 or 32");
-        plc.write(TRamWrite::sized(ram, int(size), byte * 8, value));
+        plc.write(TRamWritePlan::sized(ram, int(size), byte * 8, value));
     }
     printLine(statusText(plc.status()));
     return kOk;

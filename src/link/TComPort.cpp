@@ -102,6 +102,25 @@ void TComPort::Close()
     stream_->close();
 }
 
+std::size_t TComPort::Settle(int quietMs, int maxMs)
+{
+    TSignalLock lock(signal_);
+    if (!stream_->isOpen())
+        return 0;
+    const Deadline end = after(maxMs);
+    std::array<uint8_t, 256> scratch {};
+    std::size_t dropped = 0;
+    while (Clock::now() < end) {
+        const long got = stream_->read(scratch.data(), scratch.size(), std::min(end, after(quietMs)));
+        if (got <= 0)
+            break;
+        dropped += std::size_t(got);
+    }
+    stream_->flushInput();
+    stream_->takeLineErrors();
+    return dropped;
+}
+
 bool TComPort::isOpen() const
 {
     return stream_->isOpen();

@@ -42,6 +42,12 @@ public:
     void Close();
     bool isOpen() const;
 
+    // After a failed exchange: reads and drops what still arrives until the
+    // line has been quiet for quietMs (at most maxMs in all), so that a reply
+    // coming late is not taken for the reply to the next telegram. Returns
+    // the number of bytes dropped.
+    std::size_t Settle(int quietMs, int maxMs);
+
     // Frames and sends the telegram (1, 6 or 7..255 bytes in wire order; the
     // framing bytes are filled in here). With a reply, waits for one reply
     // telegram and returns whether it was valid, copying it into *reply when

@@ -19,11 +19,16 @@ std::string zeroTerminated(const uint8_t* bytes, std::size_t n)
 
 TPlc::TPlc(TComPort& port, TPlcSettings& settings) : port_(port), settings_(settings) {}
 
+uint32_t replyTimeoutFor(const TPlcSettings& settings, uint32_t extraMs)
+{
+    if (settings.replyTimeoutMs >= 0)
+        return uint32_t(settings.replyTimeoutMs) + extraMs;
+    return uint32_t(std::max(0, settings.config.Delay) + 2 * std::max(0, settings.config.Loop)) + extraMs;
+}
+
 uint32_t TPlc::replyTimeout(uint32_t extraMs) const
 {
-    if (settings_.replyTimeoutMs >= 0)
-        return uint32_t(settings_.replyTimeoutMs) + extraMs;
-    return uint32_t(std::max(0, settings_.config.Delay) + 2 * std::max(0, settings_.config.Loop)) + extraMs;
+    return replyTimeoutFor(settings_, extraMs);
 }
 
 TPbRequest TPlc::request(uint32_t extraMs) const
@@ -122,20 +127,20 @@ bool TPlc::writeConfig(const TPlcConfig& config)
     return true;
 }
 
-void TPlc::write(const TRamWrite& value)
+void TPlc::write(const TRamWritePlan& value)
 {
     TPbRequest rq = request();
     rq.readArea = area::kCommand;
     rq.readAddress = kStatusAddress;
     rq.readCount = uint8_t(status_.size());
-    const TRamWrite::Part& first = value.parts.at(0);
+    const TRamWritePlan::Part& first = value.parts.at(0);
     rq.writeArea = first.area;
     rq.writeAddress = first.offset;
     rq.setWriteData(first.data);
     TStatusBlock status {};
     bool ok;
     if (value.parts.size() > 1) {
-        const TRamWrite::Part& p = value.parts[1];
+        const TRamWritePlan::Part& p = value.parts[1];
         TWritePart second { p.area, p.offset, p.data };
         ok = repeat([&] { return DoubleWriteRead(rq, status.data(), second); }, true);
     } else {
@@ -148,22 +153,22 @@ void TPlc::write(const TRamWrite& value)
 
 void TPlc::writeBit(const TRamArea& ram, int64_t bitAddress, int64_t value)
 {
-    write(TRamWrite::bit(ram, bitAddress, value));
+    write(TRamWritePlan::bit(ram, bitAddress, value));
 }
 
 void TPlc::writeByte(const TRamArea& ram, int64_t bitAddress, int64_t value)
 {
-    write(TRamWrite::byte(ram, bitAddress, value));
+    write(TRamWritePlan::byte(ram, bitAddress, value));
 }
 
 void TPlc::writeWord(const TRamArea& ram, int64_t bitAddress, int64_t value)
 {
-    write(TRamWrite::word(ram, bitAddress, value));
+    write(TRamWritePlan::word(ram, bitAddress, value));
 }
 
 void TPlc::writeLong(const TRamArea& ram, int64_t bitAddress, int64_t value)
 {
-    write(TRamWrite::longValue(ram, bitAddress, value));
+    write(TRamWritePlan::longValue(ram, bitAddress, value));
 }
 
 bool TPlc::readStatus()

@@ -10,7 +10,7 @@
 #include "TComPort.h"
 #include "TPbRequest.h"
 #include "TPlcConfig.h"
-#include "TRamWrite.h"
+#include "TRamWritePlan.h"
 #include "TScrambler.h"
 
 #include <array>
@@ -30,6 +30,10 @@ struct TPlcSettings {
 };
 
 using TStatusBlock = std::array<uint8_t, 10>;
+
+// The reply time-out of an exchange: Delay + 2 * Loop of the configuration
+// held (or the fixed time-out when one is set) + extraMs.
+uint32_t replyTimeoutFor(const TPlcSettings& settings, uint32_t extraMs = 0);
 
 struct TControllerSettings {
     std::string projectId; // identification of the project the controller holds
@@ -78,12 +82,12 @@ public:
     // Single-value writes into controller RAM, each one exchange that also
     // reads the status block; the port is reset after each failed attempt.
     // Raise Error "Chyba komunikace" when every attempt failed, and the range
-    // and alignment messages of TRamWrite.
+    // and alignment messages of TRamWritePlan.
     void writeBit(const TRamArea& ram, int64_t bitAddress, int64_t value);
     void writeByte(const TRamArea& ram, int64_t bitAddress, int64_t value);
     void writeWord(const TRamArea& ram, int64_t bitAddress, int64_t value);
     void writeLong(const TRamArea& ram, int64_t bitAddress, int64_t value);
-    void write(const TRamWrite& value);
+    void write(const TRamWritePlan& value);
 
     // Reads the status block (area 8, address 4, 10 bytes).
     bool readStatus();

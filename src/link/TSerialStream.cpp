@@ -4,7 +4,7 @@
 #include "TParmrkDecoder.h"
 
 #include <QSerialPort>
-#include <QThread>
+#include "TJoinThread.h"
 
 #include <condition_variable>
 #include <deque>
@@ -23,7 +23,7 @@ namespace qx {
 
 // Runs the jobs handed to it, one after another, in a QThread without an
 // event loop.
-class TSerialStream::IoThread : public QThread {
+class TSerialStream::IoThread : public TJoinThread {
 public:
     void post(std::function<void()> job)
     {
@@ -41,11 +41,11 @@ public:
             stopping_ = true;
         }
         cv_.notify_one();
-        wait();
+        Join();
     }
 
 protected:
-    void run() override
+    void body() override
     {
         for (;;) {
             std::function<void()> job;

@@ -2,6 +2,7 @@
 
 #include "Error.h"
 
+#include <chrono>
 #include <system_error>
 
 namespace qx {
@@ -9,11 +10,25 @@ namespace qx {
 bool TSignal::wait(int timeoutMs)
 {
     try {
-        if (timeoutMs < 0) {
-            mutex_.lock();
+        std::unique_lock lock(mutex_);
+        const auto self = std::this_thread::get_id();
+        if (depth_ > 0 && owner_ == self) {
+            ++depth_;
             return true;
         }
-        return mutex_.try_lock_for(std::chrono::milliseconds(timeoutMs));
+        const uint64_t ticket = nextTicket_++;
+        const auto mine = [&] { return depth_ == 0 && serving_ == ticket; };
+        if (timeoutMs < 0) {
+            turn_.wait(lock, mine);
+        } else if (!turn_.wait_for(lock, std::chrono::milliseconds(timeoutMs), mine)) {
+            abandoned_.insert(ticket);
+            if (depth_ == 0)
+                advance();
+            return false;
+        }
+        owner_ = self;
+        depth_ = 1;
+        return true;
     } catch (const std::system_error&) {
         throw Error("WaitFor TSignal failed.");
     }
@@ -21,7 +36,27 @@ bool TSignal::wait(int timeoutMs)
 
 void TSignal::release()
 {
-    mutex_.unlock();
+    std::lock_guard lock(mutex_);
+    if (depth_ == 0 || owner_ != std::this_thread::get_id())
+        return;
+    if (--depth_ > 0)
+        return;
+    owner_ = {};
+    ++serving_;
+    advance();
+}
+
+void TSignal::advance()
+{
+    while (abandoned_.erase(serving_) != 0)
+        ++serving_;
+    turn_.notify_all();
+}
+
+int TSignal::waiting() const
+{
+    std::lock_guard lock(mutex_);
+    return int(nextTicket_ - serving_ - abandoned_.size()) - (depth_ > 0 ? 1 : 0);
 }
 
 } // namespace qx

@@ -161,8 +161,8 @@ void TSimController::command(uint32_t value)
             runSince_ = msClock();
         state_ = TState::Run;
         break;
-    case 4:
-        ++loopCounter_;
+    case 4: // one pass, then wait
+        runLoops(1);
         state_ = TState::Wait;
         break;
     case 9:
@@ -182,14 +182,69 @@ void TSimController::command(uint32_t value)
     updateStatus();
 }
 
+TBreakpointSlot TSimController::slot(int index) const
+{
+    const uint8_t* p = control_.data() + index * kSlotSize;
+    TBreakpointSlot s;
+    s.passes = uint32_t(p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24);
+    s.value = uint32_t(p[4] | p[5] << 8 | p[6] << 16 | uint32_t(p[7]) << 24);
+    s.wordAddress = uint16_t(p[8] | p[9] << 8);
+    s.mask = uint16_t(p[10] | p[11] << 8);
+    return s;
+}
+
+bool TSimController::slotHolds(const TBreakpointSlot& s) const
+{
+    const int64_t at = int64_t(s.wordAddress) - kDataStart;
+    const int width = s.mask == 0 ? 4 : 2;
+    if (at < 0 || at + width > int64_t(ram_.size()))
+        return false;
+    uint32_t word = 0;
+    for (int i = 0; i < width; ++i)
+        word |= uint32_t(ram_[std::size_t(at + i)]) << (8 * i);
+    return s.mask == 0 ? word == s.value : (word & s.mask) == (s.value & s.mask);
+}
+
+void TSimController::runLoops(int64_t loops)
+{
+    // Without program execution RAM keeps its values, so a slot's condition
+    // holds on every pass or on none; an armed slot whose condition holds
+    // counts its passes down and stops the program (Wait) when they run out.
+    while (loops > 0) {
+        int64_t step = loops;
+        std::vector<int> counting;
+        for (int i = 0; i < int(kBreakpointSlots); ++i) {
+            const TBreakpointSlot s = slot(i);
+            if (s.passes != 0 && slotHolds(s)) {
+                counting.push_back(i);
+                step = std::min<int64_t>(step, s.passes);
+            }
+        }
+        loopCounter_ = uint16_t(loopCounter_ + step);
+        loops -= step;
+        bool hit = false;
+        for (int i : counting) {
+            const uint32_t left = slot(i).passes - uint32_t(step);
+            uint8_t* p = control_.data() + i * kSlotSize;
+            for (int b = 0; b < 4; ++b)
+                p[b] = uint8_t(left >> (8 * b));
+            hit = hit || left == 0;
+        }
+        if (hit) {
+            state_ = TState::Wait;
+            return;
+        }
+    }
+}
+
 void TSimController::updateStatus()
 {
     const int loopMs = std::max<int>(1, config_[2]);
     if (state_ == TState::Run) {
         const int64_t now = msClock();
         const int64_t passes = (now - runSince_) / loopMs;
-        loopCounter_ = uint16_t(loopCounter_ + passes);
         runSince_ += passes * loopMs;
+        runLoops(passes);
     }
     uint8_t* s = commandArea_.data() + 4;
     s[1] = uint8_t(state_);
@@ -220,8 +275,9 @@ std::optional<std::vector<uint8_t>> TSimController::serve(uint8_t master, std::s
             return refuse();
         const uint8_t readCode = du[1], readCount = du[4];
         const uint16_t readAddress = get16(du, 2);
+        // A read part of no bytes reads nothing: the reply only confirms the write.
         auto r = region(readCode);
-        if (!r || std::size_t(readAddress) + readCount > r->size || readCount > service::kMaxRead)
+        if (readCount != 0 && (!r || std::size_t(readAddress) + readCount > r->size || readCount > service::kMaxRead))
             return refuse();
         std::span<const uint8_t> rest = du.subspan(9u + du[8]);
         if (!rest.empty() && (rest.size() < 4 || rest.size() != 4u + rest[3]))
@@ -230,7 +286,7 @@ std::optional<std::vector<uint8_t>> TSimController::serve(uint8_t master, std::s
             return refuse();
         if (!rest.empty() && !writeArea(rest[0], get16(rest, 1), rest.subspan(4)))
             return refuse();
-        if (!readArea(readCode, readAddress, readCount, data))
+        if (readCount != 0 && !readArea(readCode, readAddress, readCount, data))
             return refuse();
         break;
     }

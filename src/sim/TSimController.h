@@ -11,7 +11,10 @@
 //   10  code flash, 64 KiB (bank FE), scrambled transfers
 //   11  data flash, 32 KiB (FF0000..FF7FFF), scrambled transfers
 //   12  configuration block, 8 bytes, taken only with a valid checksum
-//   13  control block, 96 bytes
+//   13  control block, 96 bytes: 8 breakpoint slots of 12 bytes (passes,
+//       compare value, word address, mask); while the program runs, an
+//       armed slot (passes not 0) whose condition holds on a pass counts
+//       down, and the program waits when a slot's passes run out
 //   14  identification text, 64 bytes, read only
 //   16  AND of a 16-bit mask into a RAM word;  17  OR of one
 // Flash is programmed as flash is: bits only go from 1 to 0; commands 10 and
@@ -37,6 +40,16 @@ namespace qx::sim {
 
 enum class TState : uint8_t { Stop = 0, Wait = 2, Run = 3 };
 
+// One breakpoint slot of the control block. The condition is on the RAM
+// word at the word address: (word AND mask) = (value AND mask), or with mask
+// 0 the long there equal to value.
+struct TBreakpointSlot {
+    uint32_t passes = 0;
+    uint32_t value = 0;
+    uint16_t wordAddress = 0;
+    uint16_t mask = 0;
+};
+
 class TSimController {
 public:
     static constexpr std::size_t kCommandAreaSize = 16;
@@ -44,6 +57,9 @@ public:
     static constexpr std::size_t kCodeFlashSize = 0x10000;
     static constexpr std::size_t kDataFlashSize = 0x8000;
     static constexpr std::size_t kControlSize = 96;
+    static constexpr std::size_t kBreakpointSlots = 8;
+    static constexpr std::size_t kSlotSize = 12;
+    static constexpr int64_t kDataStart = 0x600; // controller address of RAM's first byte
     static constexpr std::size_t kIdTextSize = 64;
     static constexpr uint16_t kDataImageAddress = 0x7400; // data flash address of RAM's initial values
     static constexpr uint8_t kFcUserError = 0x01;
@@ -75,6 +91,7 @@ public:
     std::span<uint8_t> dataFlash() { return dataFlash_; }
     std::span<uint8_t> controlBlock() { return control_; }
     std::span<const uint8_t, TPlcConfig::kSize> configBlock() const { return config_; }
+    TBreakpointSlot slot(int index) const;
 
 private:
     struct Region {
@@ -86,6 +103,9 @@ private:
     bool writeArea(uint8_t area, uint16_t address, std::span<const uint8_t> data);
     void command(uint32_t value);
     void updateStatus();
+    bool slotHolds(const TBreakpointSlot& slot) const;
+    // Counts `loops` passes of the program, minding the breakpoint slots.
+    void runLoops(int64_t loops);
     std::optional<std::vector<uint8_t>> serve(uint8_t master, std::span<const uint8_t> du, bool wantsData);
 
     std::array<uint8_t, kCommandAreaSize> commandArea_ {};

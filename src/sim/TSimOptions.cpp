@@ -59,6 +59,8 @@ const char* TSimOptions::usage()
            "                         as a real line at this speed would send them\n"
            "  --parity none|odd|even parity of the line (default even)\n"
            "  --verbose              log every frame on standard error\n"
+           "  --flash-dump FILE      at exit, write the code flash (64 KiB) followed by\n"
+           "                         the data flash (32 KiB) to FILE\n"
            "\n"
            "Fault injection (probabilities from 0 to 1, per reply):\n"
            "  --seed N               seed of the random sequence (default 1)\n"
@@ -79,6 +81,7 @@ TSimOptions TSimOptions::parse(const std::vector<std::string>& args)
     const std::map<std::string, Setter> valued = {
         { "device", [&](auto&, auto& v) { o.device = v; } },
         { "link", [&](auto&, auto& v) { o.link = v; } },
+        { "flash-dump", [&](auto&, auto& v) { o.flashDump = v; } },
         { "id", [&](auto& n, auto& v) {
               std::string text;
               try {

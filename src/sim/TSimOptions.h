@@ -13,6 +13,7 @@ struct TSimOptions {
     std::string device;   // serve this serial device instead of a new pseudo-terminal
     std::string link;     // make a symbolic link to the line here
     std::string idText;   // identification text
+    std::string flashDump; // at exit, write code flash (64 KiB) then data flash (32 KiB) here
     int pbaddr = 1;
     int baud = 0;         // pseudo-terminal: pace replies at this speed (0: no pacing)
     bool parity = true;   // 11-bit characters when pacing (FDL's even parity), --parity none: 10

@@ -43,6 +43,19 @@ bool makeLink(const std::string& target, const std::string& path)
     return true;
 }
 
+bool dumpFlash(qx::sim::TSimController& controller, const std::string& path)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    bool ok = f != nullptr;
+    for (auto flash : { controller.codeFlash(), controller.dataFlash() })
+        ok = ok && std::fwrite(flash.data(), 1, flash.size(), f) == flash.size();
+    if (f && std::fclose(f) != 0)
+        ok = false;
+    if (!ok)
+        std::perror(("quorix-sim: cannot write " + path).c_str());
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -85,8 +98,10 @@ int main(int argc, char** argv)
     std::printf("%s\n", path.c_str());
     std::fflush(stdout);
 
-    const int status = server.run(stopPipe[0]);
+    int status = server.run(stopPipe[0]);
     if (!options.link.empty())
         ::unlink(options.link.c_str());
+    if (!options.flashDump.empty() && !dumpFlash(controller, options.flashDump))
+        status = 1;
     return status;
 }

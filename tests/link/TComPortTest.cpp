@@ -263,3 +263,43 @@ TEST(ParmrkDecoder, UnmarksDataAndFlagsErrors)
         EXPECT_FALSE(d.takeMarked()) << c.what;
     }
 }
+
+// A thread that gives the lock back and asks again at once does not get it
+// before a thread that was already waiting.
+TEST(Signal, WaitersAreServedInTurn)
+{
+    TSignal signal;
+    ASSERT_TRUE(signal.wait());
+    ASSERT_TRUE(signal.wait()) << "the owner may take it again";
+    std::atomic<bool> got { false }, letGo { false };
+    std::thread other([&] {
+        signal.wait();
+        got = true;
+        while (!letGo)
+            std::this_thread::yield();
+        signal.release();
+    });
+    while (signal.waiting() == 0)
+        std::this_thread::yield();
+    signal.release();
+    EXPECT_FALSE(got) << "still held once";
+    signal.release();
+    EXPECT_FALSE(signal.wait(0)) << "the waiting thread's turn comes first";
+    letGo = true;
+    EXPECT_TRUE(signal.wait());
+    EXPECT_TRUE(got);
+    signal.release();
+    other.join();
+    EXPECT_EQ(signal.waiting(), 0);
+    EXPECT_TRUE(signal.wait(0)) << "an abandoned turn does not block the lock";
+    signal.release();
+}
+
+TEST_F(PortFixture, SettleDropsWhatArrivesLate)
+{
+    stream->queueInput(Bytes { 0xE5, 0x68, 0x03 }, kLineParity);
+    EXPECT_EQ(port->Settle(5, 100), 3u);
+    EXPECT_EQ(stream->pendingInput(), 0u);
+    TReply r;
+    EXPECT_TRUE(exchange(Bytes { 0xE5 }, 0, r)) << "the line error went with the dropped bytes";
+}

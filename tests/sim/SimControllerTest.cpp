@@ -268,3 +268,58 @@ TEST_F(Controller, ValueWritesChangeRam)
     EXPECT_EQ(plc->status()[1], 0) << "the status block came back with the write";
     EXPECT_EQ(read(area::kRam, 0x10, 2), Bytes({ 0x10, 0xB4 }));
 }
+
+// RAM holds 0x1234 at 0x610 and 0x89ABCDEF at 0x614 while the program runs;
+// slots whose condition holds count down, one pass each, and the first to
+// run out makes the program wait.
+TEST_F(Controller, BreakpointSlotsCountPassesAndStopTheProgram)
+{
+    TScrambler key;
+    const TRamArea ram;
+    plc->writeWord(ram, 0x610 * 8, 0x1234);
+    plc->writeLong(ram, 0x614 * 8, int64_t(0x89ABCDEF));
+    auto slotBytes = [](uint32_t passes, uint32_t value, uint16_t address, uint16_t mask) {
+        Bytes b;
+        for (uint32_t v : { passes, value })
+            for (int i = 0; i < 4; ++i)
+                b.push_back(uint8_t(v >> (8 * i)));
+        for (uint16_t v : { address, mask }) {
+            b.push_back(uint8_t(v));
+            b.push_back(uint8_t(v >> 8));
+        }
+        return b;
+    };
+    const struct {
+        int slot;
+        Bytes bytes;
+        uint32_t passesAfter;
+    } armed[] = {
+        { 0, slotBytes(5, 0x1299, 0x610, 0xFF00), 2 },     // high byte 0x12: holds
+        { 2, slotBytes(3, 0x0001, 0x610, 0x0001), 3 },     // bit 0 is 0: never holds
+        { 3, slotBytes(3, 0x89ABCDEF, 0x614, 0), 0 },      // the long: holds, runs out first
+        { 7, slotBytes(9, 0x1234, 0x2000, 0xFFFF), 9 },    // outside RAM: never holds
+    };
+    for (const auto& s : armed)
+        ASSERT_TRUE(write(area::kControl, uint16_t(s.slot * 12), s.bytes));
+
+    command(3, key);
+    now += 100; // twenty loops' time
+    ASSERT_TRUE(plc->readStatus());
+    EXPECT_EQ(plc->status()[1], uint8_t(TState::Wait));
+    EXPECT_EQ(plc->status()[4], 3) << "stopped after the third pass";
+    for (const auto& s : armed)
+        EXPECT_EQ(sim.slot(s.slot).passes, s.passesAfter) << s.slot;
+
+    command(4, key); // one more pass: slot 0 holds again
+    EXPECT_EQ(sim.slot(0).passes, 1u);
+    EXPECT_EQ(plc->status()[1], uint8_t(TState::Wait));
+
+    // A write with an empty read part is answered with an empty data reply.
+    TPbRequest rq = plc->request();
+    rq.readArea = 0;
+    rq.readCount = 0;
+    rq.writeArea = area::kControl;
+    rq.setWriteData(Bytes(12, 0));
+    ASSERT_TRUE(WriteRead(rq, nullptr));
+    EXPECT_EQ(sim.slot(0).passes, 0u);
+}

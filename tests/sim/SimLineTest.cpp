@@ -5,6 +5,7 @@
 #include "Cp1250.h"
 #include "Error.h"
 #include "TComPort.h"
+#include "SimProcess.h"
 #include "TPlc.h"
 
 #include <QProcess>
@@ -21,41 +22,7 @@ using Bytes = std::vector<uint8_t>;
 
 namespace {
 
-constexpr int kStartMs = 30000;
-
-// quorix-sim running with the given options; stopped with SIGTERM.
-class SimProcess {
-public:
-    explicit SimProcess(const QStringList& args)
-    {
-        process_.start(QUORIX_SIM, args);
-        while (!process_.canReadLine() && process_.waitForReadyRead(kStartMs)) {
-        }
-        path_ = process_.readLine().trimmed().toStdString();
-    }
-
-    ~SimProcess() { stop(); }
-
-    const std::string& path() const { return path_; }
-
-    // SIGTERM; the exit code (-1 when it did not end normally).
-    int stop()
-    {
-        if (process_.state() == QProcess::NotRunning)
-            return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
-        process_.terminate();
-        if (!process_.waitForFinished(kStartMs)) {
-            process_.kill();
-            process_.waitForFinished(kStartMs);
-            return -1;
-        }
-        return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
-    }
-
-private:
-    QProcess process_;
-    std::string path_;
-};
+using test::SimProcess;
 
 // The tool's side: a port on the simulator's line and the services on it.
 struct Line {

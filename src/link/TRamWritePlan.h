@@ -17,7 +17,7 @@ struct TRamArea {
     uint32_t size = 0xB00;
 };
 
-struct TRamWrite {
+struct TRamWritePlan {
     struct Part {
         uint8_t area;     // 9, 16 (AND) or 17 (OR)
         uint16_t offset;  // from the start of the data section
@@ -25,12 +25,12 @@ struct TRamWrite {
     };
     std::vector<Part> parts; // one, or two for a byte
 
-    static TRamWrite bit(const TRamArea& ram, int64_t bitAddress, int64_t value);
-    static TRamWrite byte(const TRamArea& ram, int64_t bitAddress, int64_t value);
-    static TRamWrite word(const TRamArea& ram, int64_t bitAddress, int64_t value);
-    static TRamWrite longValue(const TRamArea& ram, int64_t bitAddress, int64_t value);
+    static TRamWritePlan bit(const TRamArea& ram, int64_t bitAddress, int64_t value);
+    static TRamWritePlan byte(const TRamArea& ram, int64_t bitAddress, int64_t value);
+    static TRamWritePlan word(const TRamArea& ram, int64_t bitAddress, int64_t value);
+    static TRamWritePlan longValue(const TRamArea& ram, int64_t bitAddress, int64_t value);
     // By size in bits: 1, 8, 16 or 32.
-    static TRamWrite sized(const TRamArea& ram, int size, int64_t bitAddress, int64_t value);
+    static TRamWritePlan sized(const TRamArea& ram, int size, int64_t bitAddress, int64_t value);
 
     // Performs the write on a RAM image (bytes from the data section start),
     // as the controller does; what would fall outside the image is skipped.

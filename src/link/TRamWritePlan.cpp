@@ -1,4 +1,4 @@
-#include "TRamWrite.h"
+#include "TRamWritePlan.h"
 
 #include "Cp1250.h"
 #include "Error.h"
@@ -47,7 +47,7 @@ uint16_t offsetOf(const TRamArea& ram, int64_t byte)
 
 } // namespace
 
-TRamWrite TRamWrite::bit(const TRamArea& ram, int64_t bitAddress, int64_t value)
+TRamWritePlan TRamWritePlan::bit(const TRamArea& ram, int64_t bitAddress, int64_t value)
 {
     const int64_t byte = checkedByte(ram, bitAddress, 1, "Zápis bitu mimo RAM:"_w);
     if (value != 0 && value != 1)
@@ -59,7 +59,7 @@ TRamWrite TRamWrite::bit(const TRamArea& ram, int64_t bitAddress, int64_t value)
     return { { { area::kRamAnd, wordOffset, le(uint16_t(~mask), 2) } } };
 }
 
-TRamWrite TRamWrite::byte(const TRamArea& ram, int64_t bitAddress, int64_t value)
+TRamWritePlan TRamWritePlan::byte(const TRamArea& ram, int64_t bitAddress, int64_t value)
 {
     const int64_t byte = checkedByte(ram, bitAddress, 1, "Zápis bajtu mimo RAM:"_w);
     checkAligned(bitAddress, 8);
@@ -70,21 +70,21 @@ TRamWrite TRamWrite::byte(const TRamArea& ram, int64_t bitAddress, int64_t value
     return { { { area::kRamAnd, wordOffset, le(keep, 2) }, { area::kRamOr, wordOffset, le(put, 2) } } };
 }
 
-TRamWrite TRamWrite::word(const TRamArea& ram, int64_t bitAddress, int64_t value)
+TRamWritePlan TRamWritePlan::word(const TRamArea& ram, int64_t bitAddress, int64_t value)
 {
     const int64_t byte = checkedByte(ram, bitAddress, 2, "Zápis wordu mimo RAM:"_w);
     checkAligned(bitAddress, 16);
     return { { { area::kRam, offsetOf(ram, byte), le(uint32_t(value), 2) } } };
 }
 
-TRamWrite TRamWrite::longValue(const TRamArea& ram, int64_t bitAddress, int64_t value)
+TRamWritePlan TRamWritePlan::longValue(const TRamArea& ram, int64_t bitAddress, int64_t value)
 {
     const int64_t byte = checkedByte(ram, bitAddress, 4, "Zápis longu mimo RAM:"_w);
     checkAligned(bitAddress, 16);
     return { { { area::kRam, offsetOf(ram, byte), le(uint32_t(value), 4) } } };
 }
 
-TRamWrite TRamWrite::sized(const TRamArea& ram, int size, int64_t bitAddress, int64_t value)
+TRamWritePlan TRamWritePlan::sized(const TRamArea& ram, int size, int64_t bitAddress, int64_t value)
 {
     switch (size) {
     case 1: return bit(ram, bitAddress, value);
@@ -95,7 +95,7 @@ TRamWrite TRamWrite::sized(const TRamArea& ram, int size, int64_t bitAddress, in
     }
 }
 
-void TRamWrite::applyTo(std::span<uint8_t> ram) const
+void TRamWritePlan::applyTo(std::span<uint8_t> ram) const
 {
     for (const Part& p : parts) {
         if (std::size_t(p.offset) + p.data.size() > ram.size())

@@ -1,0 +1,147 @@
+#include "TransferRun.h"
+
+#include "Console.h"
+
+#include "Cp1250.h"
+#include "Error.h"
+#include "TCompilation.h"
+#include "TImages.h"
+#include "TProjekt.h"
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <iostream>
+#include <map>
+#include <thread>
+
+#include <unistd.h>
+
+namespace qx::cli {
+
+const std::set<std::string> kTransferOptions = { "port", "baud", "parity", "timeout", "pbda", "pbsa", "dir" };
+
+namespace {
+
+constexpr auto kTick = std::chrono::milliseconds(20);
+constexpr int kTicksPerProgress = 10; // the window's timer: 200 ms
+
+volatile std::sig_atomic_t interrupted = 0;
+
+void onInterrupt(int) { interrupted = 1; }
+
+long numberIn(const CliArgs& args, const std::string& option, long fallback, long lo, long hi)
+{
+    const long v = args.number(option).value_or(fallback);
+    if (v < lo || v > hi)
+        throw UsageError("--" + option + " must lie from " + std::to_string(lo) + " to " + std::to_string(hi));
+    return v;
+}
+
+// The progress line on standard error.
+class Progress {
+public:
+    Progress() : terminal_(isatty(STDERR_FILENO) == 1) {}
+    ~Progress() { end(); }
+
+    void show(const std::string& text)
+    {
+        if (text == last_)
+            return;
+        last_ = text;
+        std::cout.flush();
+        if (terminal_)
+            std::cerr << '\r' << toUtf8(text) << "\x1b[K" << std::flush;
+        else if (!text.empty())
+            std::cerr << toUtf8(text) << std::endl;
+    }
+
+    // Leaves the line, so that what follows starts on a line of its own.
+    void end()
+    {
+        if (terminal_ && !last_.empty())
+            std::cerr << "\r\x1b[K" << std::flush;
+        last_.clear();
+    }
+
+private:
+    bool terminal_;
+    std::string last_;
+};
+
+} // namespace
+
+TPlcSettings openTransferPort(const CliArgs& args, TComPort& port)
+{
+    const auto name = args.value("port");
+    if (!name)
+        throw UsageError("--port DEVICE is needed");
+    static const std::map<std::string, int> parities = { { "none", 0 }, { "odd", 1 }, { "even", 2 } };
+    const std::string parityName = args.value("parity").value_or("none");
+    if (!parities.count(parityName))
+        throw UsageError("--parity must be none, odd or even");
+    const int baud = int(numberIn(args, "baud", 38400, 50, 4000000));
+    TPlcSettings settings;
+    settings.answerAddress = uint8_t(numberIn(args, "pbda", 1, 0, 127));
+    settings.SA = uint8_t(numberIn(args, "pbsa", 100, 0, 127));
+    settings.config.PBaddr = settings.answerAddress;
+    if (args.has("timeout"))
+        settings.replyTimeoutMs = int(numberIn(args, "timeout", 0, 1, 600000));
+    try {
+        port.Open(argText(*name), baud, false, settings.replyTimeoutMs >= 0 ? settings.replyTimeoutMs : 500,
+                  parities.at(parityName));
+    } catch (const Error& e) {
+        throw Error("COM init:" + e.message());
+    }
+    return settings;
+}
+
+std::string runWorker(TLinkSession& session, const std::function<void()>& each, bool showConnected)
+{
+    TLinkState& state = session.state;
+    struct sigaction action {}, previous {};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    interrupted = 0;
+    sigaction(SIGINT, &action, &previous);
+
+    Progress progress;
+    session.Start();
+    for (int tick = 0; !state.workerFinished; ++tick) {
+        if (interrupted)
+            session.RequestStop();
+        if (each)
+            each();
+        if (!showConnected && state.connected)
+            progress.end();
+        else if (tick % kTicksPerProgress == 0)
+            progress.show(state.ProgressText());
+        std::this_thread::sleep_for(kTick);
+    }
+    progress.end();
+    std::string text = session.Stop();
+    if (each)
+        each();
+    sigaction(SIGINT, &previous, nullptr);
+    return text;
+}
+
+std::string shownText(const std::string& text)
+{
+    const auto start = text.find_first_not_of(' ');
+    return start == std::string::npos ? std::string() : text.substr(start);
+}
+
+std::string compileForTransfer(TProjekt& project, TImages& images, TLinkState& state)
+{
+    if (project.compiled)
+        return {};
+    TCompilation compilation(project, images);
+    compilation.setProgressCounter(&state.compileStep);
+    std::string result = compilation.Compile();
+    if (result.empty())
+        state.SetHardware(compilation.targets());
+    return result;
+}
+
+} // namespace qx::cli

@@ -1,0 +1,99 @@
+#include "TLinkState.h"
+
+#include <array>
+
+namespace qx {
+
+TStatusBlock TLinkState::Status() const
+{
+    std::lock_guard guard(lock_);
+    return status_;
+}
+
+void TLinkState::SetStatus(const TStatusBlock& status)
+{
+    std::lock_guard guard(lock_);
+    status_ = status;
+}
+
+TPlcSettings TLinkState::Settings() const
+{
+    std::lock_guard guard(lock_);
+    return settings_;
+}
+
+void TLinkState::SetSettings(const TPlcSettings& settings)
+{
+    std::lock_guard guard(lock_);
+    settings_ = settings;
+}
+
+std::string TLinkState::IdText() const
+{
+    std::lock_guard guard(lock_);
+    return idText_;
+}
+
+void TLinkState::SetIdText(const std::string& text)
+{
+    std::lock_guard guard(lock_);
+    idText_ = text;
+}
+
+std::vector<std::string> TLinkState::Hardware() const
+{
+    std::lock_guard guard(lock_);
+    return hardware_;
+}
+
+void TLinkState::SetHardware(std::vector<std::string> names)
+{
+    std::lock_guard guard(lock_);
+    hardware_ = std::move(names);
+}
+
+std::string TLinkState::StateName(uint8_t state)
+{
+    static constexpr std::array<std::pair<uint8_t, std::string_view>, 3> kNames = { {
+        { 0, "Stop" }, { 2, "Wait" }, { 3, "Run" },
+    } };
+    for (const auto& [code, name] : kNames)
+        if (code == state)
+            return std::string(name);
+    return "???";
+}
+
+std::string TLinkState::StatusText(const TStatusBlock& s)
+{
+    const unsigned loopCounter = unsigned(s[4] | s[5] << 8);
+    const unsigned period = unsigned(s[8] | s[9] << 8);
+    return StateName(s[1]) + "  Perioda=" + std::to_string(period) + std::string("us (Smyčka="_w)
+        + std::to_string(loopCounter) + ")";
+}
+
+std::string TLinkState::ProgressText() const
+{
+    const int32_t blocks = blocksRemaining.load();
+    if (upgrading)
+        return blocks > 0 ? std::string(linkText::kStepsLeft) + std::to_string(blocks) : std::string(linkText::kDone);
+    if (compiling)
+        return std::string(linkText::kCompileStep) + std::to_string(compileStep.load());
+    if (comparing)
+        return std::string(linkText::kComparing);
+    if (downloading)
+        return blocks >= 0 ? std::string(linkText::kBlocksLeft) + std::to_string(blocks) : std::string(linkText::kAllSent);
+    if (connected)
+        return StatusText(Status());
+    return {};
+}
+
+std::string TLinkState::FinalText(const std::string& workerText) const
+{
+    switch (compareResult.load()) {
+    case 1: return std::string(linkText::kEqual);
+    case 0: return std::string(linkText::kDifferent);
+    default: return workerText;
+    }
+}
+
+} // namespace qx

@@ -1,0 +1,100 @@
+#pragma once
+// The transfer worker: one background thread that compiles the project when
+// needed, compares it with what the controller holds, downloads it, upgrades
+// the controller's firmware, and monitors a running controller, as the
+// requests of the link state ask. It uses the serial port directly (no event
+// loop), one exchange at a time under the port's lock.
+//
+// Stopping never cuts an exchange short: Terminate raises a flag that the
+// worker looks at between exchanges; a download or upgrade then ends where it
+// is, monitoring clears the control block and ends.
+
+#include "TPbRequest.h"
+#include "TPlc.h"
+#include "TScrambler.h"
+
+#include "TJoinThread.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+namespace qx {
+
+class TEPROM;
+class TImages;
+class TLinkSession;
+class TLinkState;
+class TProjekt;
+
+class ThMake : public TJoinThread {
+public:
+    static constexpr uint8_t kReset = 1, kWait = 2, kRun = 3, kStep = 4;
+    static constexpr uint8_t kEraseData = 9, kEraseCode = 10, kSeedOnly = 255;
+    static constexpr int kPartSize = 236;        // bytes of one download part
+    static constexpr int kRamReadSize = 244;     // bytes of one RAM read while polling
+    static constexpr uint16_t kCompareAddress = 0x7FC0;
+    static constexpr int kCompareSize = 64;
+    static constexpr int32_t kCompareImageAddress = 0xFF7FC0;
+    static constexpr uint32_t kSlowCommandMs = 2000; // extra reply time of the erase commands
+    static constexpr int kUpgradeRestartMs = 2000;
+
+    explicit ThMake(TLinkSession& session);
+    ~ThMake() override; // asks to terminate and waits
+
+    void Terminate() { terminated_.store(true, std::memory_order_release); }
+    bool Terminated() const { return terminated_.load(std::memory_order_acquire); }
+
+    // Valid once the thread has been joined: the result text (empty when all went
+    // well, " Terminated." appended when told to terminate) and whether an
+    // error ended the sequence.
+    const std::string& ResultText() const { return result_; }
+    bool Failed() const { return failed_; }
+
+protected:
+    void body() override;
+
+private:
+    struct TerminatedSignal {};
+
+    void sequence();
+    // One exchange: up to the attempt count, a port reset (and for flash,
+    // command 255 and the data scrambled afresh) after each failure; raises
+    // "Chyba komunikace" when every attempt failed. out takes readCount bytes.
+    void transfer(TPbRequest& rq, uint8_t* out);
+    void command(uint8_t c);
+    bool compare();
+    void download();
+    void upgrade();
+    void monitor();
+    void poll();
+    void clearControlBlock();
+    void checkHardware();
+    void writeConfiguration();
+    // Sends [from, to) of an image with the area in parts of at most 236
+    // bytes; the part at address a goes to flash address flashBase + (a - from).
+    void sendRun(uint8_t area, const TEPROM& image, int32_t from, int32_t to, int32_t flashBase, bool countParts);
+    void checkTerminated() const;
+    void waitMs(int ms) const;
+    TPbRequest request() const;
+    uint32_t replyTimeout() const;
+
+    TLinkSession& session_;
+    TProjekt& project_;
+    TImages& images_;
+    TLinkState& state_;
+    TComPort& port_;
+    TPlcSettings settings_; // the link state's settings, copied at start
+    int32_t projectLoop_;
+    int32_t projectPBaddr_;
+    uint8_t DA_;
+    uint8_t SA_;
+    TScrambler key_;
+    uint32_t extraTimeout_ = 0;
+    bool sendWithoutReply_ = false;
+    std::string result_;
+    bool failed_ = false;
+    std::atomic<bool> terminated_ { false };
+};
+
+} // namespace qx

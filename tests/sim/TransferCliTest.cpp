@@ -1,0 +1,175 @@
+// quorix-cli's transfer commands against quorix-sim on a pseudo-terminal.
+
+#include "SimProcess.h"
+
+#include "Cp1250.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+using qx::test::SimProcess;
+
+namespace {
+
+struct CliRun {
+    int status = -1;
+    std::string out, err;
+};
+
+// Runs quorix-cli with nothing on its standard input.
+CliRun cli(const QStringList& args)
+{
+    QProcess p;
+    p.start(QUORIX_CLI, args);
+    p.closeWriteChannel();
+    p.waitForFinished(120000);
+    return { p.exitCode(), p.readAllStandardOutput().toStdString(), p.readAllStandardError().toStdString() };
+}
+
+std::string s2(uint32_t address, const std::vector<uint8_t>& data)
+{
+    std::vector<uint8_t> body = { uint8_t(data.size() + 4), uint8_t(address >> 16), uint8_t(address >> 8), uint8_t(address) };
+    body.insert(body.end(), data.begin(), data.end());
+    unsigned sum = 0;
+    for (uint8_t b : body)
+        sum += b;
+    body.push_back(uint8_t(~sum));
+    std::string line = "S2";
+    char hex[3];
+    for (uint8_t b : body) {
+        std::snprintf(hex, sizeof hex, "%02X", b);
+        line += hex;
+    }
+    return line;
+}
+
+void writeFile(const QString& path, const std::vector<std::string>& lines)
+{
+    std::ofstream out(path.toStdString(), std::ios::binary);
+    for (const std::string& l : lines)
+        out << l << "\r\n";
+}
+
+} // namespace
+
+TEST(TransferCli, UpgradeWritesTheFirmwareAndItsEntries)
+{
+    QTemporaryDir dir;
+    const QString link = dir.filePath("plc"), dump = dir.filePath("flash.bin"), upg = dir.filePath("fw.upg");
+    std::vector<uint8_t> code(40);
+    for (std::size_t i = 0; i < code.size(); ++i)
+        code[i] = uint8_t(i * 3 + 1);
+    writeFile(upg, { "Dravik firmware 2.4", s2(0xFE0100, code), s2(0xFF8000, { 0x5A, 0xA5 }), "S804000000FB" });
+
+    SimProcess sim({ "--link", link, "--flash-dump", dump });
+    const CliRun refused = cli({ "upgrade", upg, "--port", link });
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "Dravik firmware 2.4\nPřerušeno.\n");
+
+    const CliRun done = cli({ "upgrade", upg, "--port", link, "--yes", "--timeout", "500" });
+    EXPECT_EQ(done.status, 0) << done.err;
+    EXPECT_EQ(done.out, "Dravik firmware 2.4\nO.K.\n");
+    EXPECT_EQ(done.err.rfind("Upgrade...\nZbývá kroků:", 0), 0u) << done.err;
+
+    ASSERT_EQ(sim.stop(), 0);
+    std::ifstream in(dump.toStdString(), std::ios::binary);
+    const std::vector<uint8_t> flash { std::istreambuf_iterator<char>(in), {} };
+    ASSERT_EQ(flash.size(), 0x18000u);
+    EXPECT_EQ(std::vector<uint8_t>(flash.begin() + 0x100, flash.begin() + 0x128), code);
+    EXPECT_EQ(std::vector<uint8_t>(flash.begin() + 0x4000, flash.begin() + 0x4002), (std::vector<uint8_t> { 0x5A, 0xA5 }))
+        << "a record at 0xFF8000 lands at 0xFE4000";
+    const std::vector<uint8_t> entries = { 2, 0, 0xFE, 0, 2, 0, 0xFE, 0, 2, 0, 0xFE, 0 };
+    EXPECT_EQ(std::vector<uint8_t>(flash.begin() + 0x10000 + 0x7F00, flash.begin() + 0x10000 + 0x7F0C), entries);
+}
+
+TEST(TransferCli, RefusesBadFilesAndCommandLines)
+{
+    QTemporaryDir dir;
+    const QString upg = dir.filePath("bad.upg");
+    std::string broken = s2(0xFE0100, { 1, 2, 3 });
+    broken.back() = broken.back() == '0' ? '1' : '0';
+    writeFile(upg, { "title", s2(0xFE0000 + 2, { 9, 9 }), broken });
+    const QString project = QString(QUORIX_SOURCE_DIR) + "/tests/model/data/linka.qpr";
+    const QString library = QString(QUORIX_SOURCE_DIR) + "/workspace";
+
+    const struct {
+        const char* what;
+        QStringList args;
+        int status;
+        std::string err;
+    } cases[] = {
+        { "checksum", { "upgrade", upg, "--port", "/nonexistent", "--yes" }, 1, "Chyba:Invalid content, line 3\n" },
+        { "no port", { "upgrade", dir.filePath("none.upg"), "--yes" }, 1, "Chyba:File " + dir.filePath("none.upg").toStdString() + " not found.\n" },
+        { "port", { "download", project, "--dir", library, "--port", dir.filePath("none") }, 1,
+          "COM init:Port " + dir.filePath("none").toStdString() + " nelze vybrat.\n" },
+        { "watch", { "monitor", project, "--dir", library, "--port", "/dev/null", "--watch", "nothing" }, 2, "" },
+        { "two projects", { "compare", project, project, "--port", "/dev/null" }, 2, "" },
+    };
+    for (const auto& c : cases) {
+        const CliRun r = cli(c.args);
+        EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
+        if (!c.err.empty()) {
+            EXPECT_EQ(r.err, c.err) << c.what;
+        }
+    }
+}
+
+// The demo project of the workspace, compiled and downloaded, compared and
+// monitored: the scripted path from a project file to a running controller.
+TEST(TransferCli, DemoProjectDownloadsComparesAndIsMonitored)
+{
+    QTemporaryDir dir;
+    const std::filesystem::path work = dir.filePath("workspace").toStdString();
+    std::filesystem::copy(std::filesystem::path(QUORIX_SOURCE_DIR) / "workspace", work,
+                          std::filesystem::copy_options::recursive);
+    const QString project = QString::fromStdString((work / "demo.qpr").string());
+    const QString library = QString::fromStdString(work.string());
+    const QString link = dir.filePath("plc");
+    SimProcess sim({ "--link", link });
+    const QStringList common = { "--dir", library, "--port", link, "--timeout", "500" };
+
+    CliRun r = cli(QStringList { "compare", project } + common);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out, "Byl zjištěn rozdíl.\n");
+    r = cli(QStringList { "download", project } + common);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "O.K.\n");
+    r = cli(QStringList { "compare", project } + common);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "CRC projektů jsou shodná.\n");
+
+    r = cli(QStringList { "monitor", project, "--polls", "5", "--run", "--watch", "chod", "--watch", "zaklad" } + common);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const QStringList lines = QString::fromStdString(r.out).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 6) << r.out;
+    EXPECT_TRUE(lines[0].startsWith("Stop  Perioda=5000us (Smyčka=")) << r.out;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(lines[i].endsWith(") chod=0 zaklad=1200")) << lines[i].toStdString();
+    EXPECT_TRUE(lines[4].startsWith("Run  ")) << r.out;
+    EXPECT_EQ(lines[5], "O.K.");
+
+    // Without --polls monitoring goes on until Ctrl+C.
+    QProcess p;
+    p.start(QUORIX_CLI, QStringList { "monitor", project } + common);
+    p.closeWriteChannel();
+    int seen = 0;
+    while (seen < 3 && p.waitForReadyRead(60000))
+        while (p.canReadLine()) {
+            p.readLine();
+            ++seen;
+        }
+    ::kill(pid_t(p.processId()), SIGINT);
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_TRUE(p.readAllStandardOutput().endsWith("O.K.\n"));
+}
