@@ -122,8 +122,7 @@ void TSimRuntime::reset()
     stepping_ = false;
     fault_.clear();
     loops_ = 0;
-    periodUs_ = 0;
-    haveRunStart_ = false;
+    haveRunStart_ = measured_ = false;
 
     const std::vector<uint8_t> zeros(kRamEnd - kRamStart, 0);
     bus_.load(kRamStart, zeros);
@@ -152,14 +151,9 @@ void TSimRuntime::reset()
     nextLoop_ = now_ + uint64_t(loopMs_) * kTicksPerMs;
 }
 
-bool TSimRuntime::run()
+void TSimRuntime::run()
 {
-    if (state_ == State::Stop)
-        return false;
-    if (state_ != State::Run)
-        haveRunStart_ = false;
     state_ = State::Run;
-    return true;
 }
 
 void TSimRuntime::wait()
@@ -168,19 +162,17 @@ void TSimRuntime::wait()
         state_ = State::Wait;
 }
 
-bool TSimRuntime::step()
+void TSimRuntime::step()
 {
-    if (state_ == State::Stop)
-        return false;
     state_ = State::Wait;
     stepping_ = true;
     runPass(PassKind::Code, false);
-    return true;
 }
 
 void TSimRuntime::stop()
 {
     state_ = State::Stop;
+    haveRunStart_ = measured_ = false;
     pass_ = PassKind::None;
     stepping_ = false;
     cpu_.clearHalt();
@@ -216,6 +208,12 @@ void TSimRuntime::runPass(PassKind kind, bool scheduled)
     pass_ = kind;
     passStart_ = now_;
     if (scheduled) {
+        if (haveRunStart_) {
+            periodUs_ = uint32_t(std::min<uint64_t>((now_ - lastRunStart_) / kTicksPerUs, 0xFFFFFFFF));
+            measured_ = true;
+        }
+        lastRunStart_ = now_;
+        haveRunStart_ = true;
         // The next pass is due a Loop after this one was; after an overrun
         // it comes a Loop after this one started.
         const uint64_t loop = std::max<uint64_t>(uint64_t(loopMs_) * kTicksPerMs, 1);
@@ -263,12 +261,6 @@ void TSimRuntime::finishPass()
     prepareIdle();
     if (kind == PassKind::Code) {
         ++loops_;
-        if (state_ == State::Run && !stepping_) {
-            if (haveRunStart_)
-                periodUs_ = uint32_t(std::min<uint64_t>((passStart_ - lastRunStart_) / kTicksPerUs, 0xFFFFFFFF));
-            lastRunStart_ = passStart_;
-            haveRunStart_ = true;
-        }
         checkBreakpoints();
     }
     if (stepping_) {
@@ -308,10 +300,8 @@ void TSimRuntime::checkBreakpoints()
         setSlot(i, s);
         hit = hit || s.passes == 0;
     }
-    if (hit) {
+    if (hit)
         state_ = State::Wait;
-        haveRunStart_ = false;
-    }
 }
 
 } // namespace qx::sim

@@ -85,12 +85,12 @@ public:
     void setLoopMs(int ms) { loopMs_ = ms < 0 ? 0 : ms; }
     int loopMs() const { return loopMs_; }
 
-    // Commands. reset always works; run and step need a program that has
-    // been reset (not Stop) and return false otherwise.
+    // Commands; each works in every state. Run and step after a stop go on
+    // from the memory as it is (the tool resets a stopped controller first).
     void reset();
-    bool run();
+    void run();
     void wait();
-    bool step();
+    void step();
     // Nothing runs any more (flash erased).
     void stop();
 
@@ -108,9 +108,10 @@ public:
 
     State state() const { return state_; }
     uint32_t loopCounter() const { return loops_; }
-    // Time between the starts of the last two Code passes while running,
-    // in microseconds (0 until measured).
-    uint32_t periodUs() const { return periodUs_; }
+    // Time between the starts of the last two passes on the loop schedule
+    // (Code or Nostep), in microseconds; until two have been seen since the
+    // last reset or stop, the Loop the schedule aims at.
+    uint32_t periodUs() const { return measured_ ? periodUs_ : uint32_t(loopMs_) * 1000; }
     // Why the program stopped by itself; empty while it did not.
     const std::string& fault() const { return fault_; }
     uint64_t instructions() const { return cpu_.instructionCount(); }
@@ -151,6 +152,7 @@ private:
     uint64_t passStart_ = 0;
     uint64_t lastRunStart_ = 0;
     bool haveRunStart_ = false;
+    bool measured_ = false;
     uint32_t loops_ = 0;
     uint32_t periodUs_ = 0;
     std::string fault_;

@@ -28,6 +28,8 @@ private:
     bool waitMs(int ms, int stopFd);
     bool send(const std::vector<uint8_t>& bytes, int stopFd);
     void log(const char* what, const std::vector<uint8_t>& bytes, std::string_view note = {});
+    // With --trace-io: prints the outputs that changed since the last call.
+    void traceOutputs();
 
     TSimController& controller_;
     TSimOptions options_;
@@ -36,6 +38,7 @@ private:
     int fd_ = -1;
     int slaveFd_ = -1; // kept open so that the master never sees a hang-up
     bool pseudoTerminal_ = false;
+    std::vector<uint16_t> outputs_; // DO0..DO63, AO0..AO15 as last traced
 };
 
 } // namespace qx::sim

@@ -144,7 +144,7 @@ protected:
                     rt.setInput(c.inputs[i].substr(1) + "=" + std::to_string(row.in[i]));
             }
             rt.advanceMs(row.ms);
-            ASSERT_TRUE(rt.step());
+            rt.step();
             ASSERT_EQ(rt.fault(), "");
             for (std::size_t i = 0; i < out.size(); ++i) {
                 const TProcessImage::Signal terminal =
@@ -437,6 +437,25 @@ TEST(DemoMachine, FillsAndDrainsTheTankAndCountsThePumpStarts)
     EXPECT_EQ(signal("hladina"), 0);
 
     rt.setInput("DI0=1"); // start
+    // A breakpoint on the pump (a bit: its mask in the word, value = mask)
+    // stops the program after the pass that starts it; Step runs one loop.
+    const TOdkaz* pumpLink = project.links.FindDefinition("cerpadlo");
+    const int32_t pumpBit = pumpLink->SignalAddress();
+    const uint16_t mask = uint16_t(1u << (pumpBit % 16));
+    rt.setSlot(2, { 1, mask, uint16_t((pumpBit >> 3) & ~1), mask });
+    rt.advanceMs(2000);
+    EXPECT_EQ(rt.state(), TSimRuntime::State::Wait);
+    EXPECT_EQ(signal("cerpadlo"), 1);
+    EXPECT_EQ(rt.slot(2).passes, 0u);
+    const uint32_t stoppedAt = rt.loopCounter();
+    const int32_t levelAt = signal("hladina");
+    rt.advanceMs(500); // waiting: the program stands
+    EXPECT_EQ(rt.loopCounter(), stoppedAt);
+    EXPECT_EQ(signal("hladina"), levelAt);
+    rt.step();
+    EXPECT_EQ(rt.loopCounter(), stoppedAt + 1);
+    EXPECT_EQ(signal("hladina"), levelAt + 3); // one loop of filling
+    rt.run();
     int32_t highest = 0, lowest = 1000, pumpOn = 0, pumpMs = 0;
     bool wasOn = false;
     for (int ms = 0; ms < 20000; ms += 10) {

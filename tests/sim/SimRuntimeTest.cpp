@@ -61,7 +61,7 @@ TEST_F(SimRuntimeTest, ResetLoadsTheInitialDataAndRunsInit)
 TEST_F(SimRuntimeTest, RunCallsCodeEveryLoopAndDo1msEveryMillisecond)
 {
     start(5);
-    ASSERT_TRUE(rt.run());
+    rt.run();
     rt.advanceMs(100);
     EXPECT_EQ(rt.state(), State::Run);
     EXPECT_EQ(ms(), 100u);
@@ -86,7 +86,7 @@ TEST_F(SimRuntimeTest, WaitRunsNostepAndStepRunsOneCodePass)
     EXPECT_EQ(word(kCodeCount), 0);
     EXPECT_EQ(ms(), 50u); // Do1ms runs while waiting too
 
-    ASSERT_TRUE(rt.step());
+    rt.step();
     EXPECT_EQ(rt.state(), State::Wait);
     EXPECT_EQ(word(kCodeCount), 1);
     EXPECT_EQ(rt.loopCounter(), 1u);
@@ -102,10 +102,12 @@ TEST_F(SimRuntimeTest, WaitRunsNostepAndStepRunsOneCodePass)
     EXPECT_EQ(rt.loopCounter(), stopped);
 
     rt.stop();
-    EXPECT_FALSE(rt.run());
-    EXPECT_FALSE(rt.step());
     rt.advanceMs(20);
-    EXPECT_EQ(word(kNostepCount), 16);
+    EXPECT_EQ(word(kNostepCount), 16); // nothing runs
+    EXPECT_EQ(word(kCodeCount), stopped);
+    rt.step(); // goes on from the memory as it is
+    EXPECT_EQ(word(kCodeCount), stopped + 1);
+    EXPECT_EQ(rt.state(), State::Wait);
 }
 
 TEST_F(SimRuntimeTest, BreakpointsStopTheProgramAfterTheirPasses)
