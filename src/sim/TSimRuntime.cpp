@@ -151,8 +151,19 @@ void TSimRuntime::reset()
     nextLoop_ = now_ + uint64_t(loopMs_) * kTicksPerMs;
 }
 
+void TSimRuntime::restartSchedule()
+{
+    // Leaving Stop: the millisecond and the loop schedule start from now,
+    // with nothing owed for the time stopped.
+    if (state_ != State::Stop)
+        return;
+    nextMs_ = now_ + kTicksPerMs;
+    nextLoop_ = now_ + uint64_t(loopMs_) * kTicksPerMs;
+}
+
 void TSimRuntime::run()
 {
+    restartSchedule();
     state_ = State::Run;
 }
 
@@ -164,6 +175,7 @@ void TSimRuntime::wait()
 
 void TSimRuntime::step()
 {
+    restartSchedule();
     state_ = State::Wait;
     stepping_ = true;
     runPass(PassKind::Code, false);

@@ -121,6 +121,7 @@ private:
 
     bool entry(Routine r, uint32_t& address) const;
     void prepareIdle();
+    void restartSchedule();
     // Runs everything due up to the simulated time target. A pass that
     // starts runs to its end, even beyond the target.
     void advance(uint64_t target);

@@ -168,6 +168,7 @@ int TSimServer::run(int stopFd)
     int64_t lastByteNs = nowNs();
     for (;;) {
         controller_.advance();
+        reportFault();
         if (options_.traceIo)
             traceOutputs();
         std::array<pollfd, 2> fds = { { { fd_, POLLIN, 0 }, { stopFd, POLLIN, 0 } } };
@@ -212,6 +213,16 @@ int TSimServer::run(int stopFd)
             }
         }
     }
+}
+
+void TSimServer::reportFault()
+{
+    const std::string& fault = controller_.runtime().fault();
+    if (fault == fault_)
+        return;
+    fault_ = fault;
+    if (!fault.empty())
+        std::fprintf(stderr, "quorix-sim: the program stopped: %s\n", fault.c_str());
 }
 
 void TSimServer::traceOutputs()

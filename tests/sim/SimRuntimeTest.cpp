@@ -108,6 +108,9 @@ TEST_F(SimRuntimeTest, WaitRunsNostepAndStepRunsOneCodePass)
     rt.step(); // goes on from the memory as it is
     EXPECT_EQ(word(kCodeCount), stopped + 1);
     EXPECT_EQ(rt.state(), State::Wait);
+    rt.run(); // with nothing owed for the time stopped
+    rt.advanceMs(10);
+    EXPECT_EQ(word(kCodeCount), stopped + 3);
 }
 
 TEST_F(SimRuntimeTest, BreakpointsStopTheProgramAfterTheirPasses)

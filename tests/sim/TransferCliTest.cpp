@@ -242,3 +242,30 @@ TEST(TransferCli, FastSimulationTracesTheOutputs)
     EXPECT_TRUE(trace.contains(" DO0=0")) << trace.toStdString(); // the pump went off again
     EXPECT_TRUE(trace.contains("AO0=")) << trace.toStdString();
 }
+
+// A program that meets an instruction the controller does not know stops,
+// and quorix-sim says where and what it was.
+TEST(TransferCli, AnUnknownInstructionStopsTheProgramWithAMessage)
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath("bad.def"), { "group Test {", "  module BAD (\"*48,16;\") {", "    run {",
+                                         "\t.data.b 0x6C,0x10", "    };", "  };", "};" });
+    writeFile(dir.filePath("bad.qpr"), { "project \"Bad\"{", " loop=5;", " pbadr=1;", " scheme List1{",
+                                         "  module[0]=BAD(40,40){", "  }", " }", "}" });
+    const QString link = dir.filePath("plc");
+    QProcess sim;
+    sim.start(QUORIX_SIM, { "--link", link });
+    ASSERT_TRUE(sim.waitForReadyRead(30000));
+    const CliRun r = cli({ "monitor", dir.filePath("bad.qpr"), "--polls", "5", "--run", "--dir", dir.path(), "--port",
+                           link, "--timeout", "500" });
+    ASSERT_EQ(r.status, 0) << r.err;
+    const QStringList lines = QString::fromStdString(r.out).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 6) << r.out;
+    EXPECT_TRUE(lines[4].startsWith("Stop  ")) << r.out; // it ran, then stopped
+    sim.terminate();
+    ASSERT_TRUE(sim.waitForFinished(30000));
+    const std::string err = sim.readAllStandardError().toStdString();
+    EXPECT_NE(err.find("quorix-sim: the program stopped: Code routine: Unknown instruction at 0xFE"), std::string::npos)
+        << err;
+    EXPECT_NE(err.find(": 6C 10\n"), std::string::npos) << err;
+}
