@@ -18,16 +18,6 @@ namespace qx::cli {
 
 namespace {
 
-void writeTextFile(const std::string& name, const std::vector<std::string>& lines)
-{
-    const std::filesystem::path path = textPath(argText(name));
-    std::ofstream out(path, std::ios::binary);
-    const std::string text = joinLines(lines);
-    out.write(text.data(), std::streamsize(text.size()));
-    if (!out)
-        throw Error("Cannot write " + argText(name));
-}
-
 int32_t numberOption(const CliArgs& args, const std::string& name, long low, long high, long fallback)
 {
     const long v = args.number(name).value_or(fallback);
@@ -66,13 +56,13 @@ int runAsm(const std::vector<std::string>& raw)
         compiler.Assemble(nullptr, lines);
     } catch (const Error&) {
         if (args.has("listing"))
-            writeTextFile(*args.value("listing"), listing);
+            writeLinesFile(*args.value("listing"), listing);
         throw;
     }
     if (args.has("listing"))
-        writeTextFile(*args.value("listing"), listing);
+        writeLinesFile(*args.value("listing"), listing);
     if (args.has("srec"))
-        writeTextFile(*args.value("srec"), sRecordLines(pathText(source.filename()), images));
+        writeLinesFile(*args.value("srec"), sRecordLines(pathText(source.filename()), images));
     for (const TEPROM& image : images.all())
         for (const std::string& row : imageRows(image))
             printLine(row);

@@ -80,4 +80,12 @@ std::optional<long> CliArgs::number(const std::string& option) const
     }
 }
 
+long CliArgs::numberIn(const std::string& option, long fallback, long low, long high) const
+{
+    const long v = number(option).value_or(fallback);
+    if (v < low || v > high)
+        throw UsageError("--" + option + " must lie from " + std::to_string(low) + " to " + std::to_string(high));
+    return v;
+}
+
 } // namespace qx::cli

@@ -32,6 +32,8 @@ public:
 
     // Parses an integer option (decimal or 0x hex); UsageError when malformed.
     std::optional<long> number(const std::string& option) const;
+    // The same with a default, refused outside low..high.
+    long numberIn(const std::string& option, long fallback, long low, long high) const;
 
 private:
     std::multimap<std::string, std::string> options_;

@@ -1,5 +1,15 @@
 #include "Commands.h"
 
+// The port options every command talking to a controller takes.
+#define PORT_OPTIONS_HELP \
+    "  --port DEVICE           serial device (/dev/ttyUSB0, a quorix-sim path)\n" \
+    "  --baud N                line speed (default 38400)\n" \
+    "  --parity none|odd|even  parity (default none)\n" \
+    "  --timeout MS            reply time-out of each attempt (default\n" \
+    "                          Delay + 2 x Loop of the configuration held)\n" \
+    "  --pbda N                station address of the controller (default 1)\n" \
+    "  --pbsa N                station address of this tool (default 100)\n"
+
 namespace qx::cli {
 
 const std::vector<Command>& commands()
@@ -128,20 +138,15 @@ const std::vector<Command>& commands()
           "code, vectors, initialisation, constants, initial data and descriptor.\n"
           "While it runs, the progress texts of the program are shown on standard\n"
           "error (one updating line on a terminal). Ctrl+C stops it between two\n"
-          "exchanges with the controller.\n"          "Prints \"O.K.\" and exits with 0, or prints the error to standard error\n"
+          "exchanges with the controller.\n"
+          "Prints \"O.K.\" and exits with 0, or prints the error to standard error\n"
           "and exits with 1.\n"
           "\n"
           "Options:\n"
           "  --always                download even when the controller holds the project\n"
           "  --dir LIBDIR            the library's start directory (default: the\n"
           "                          current directory)\n"
-          "  --port DEVICE           serial device (/dev/ttyUSB0, a quorix-sim path)\n"
-          "  --baud N                line speed (default 38400)\n"
-          "  --parity none|odd|even  parity (default none)\n"
-          "  --timeout MS            reply time-out of each attempt (default\n"
-          "                          Delay + 2 x Loop of the configuration held)\n"
-          "  --pbda N                station address of the controller (default 1)\n"
-          "  --pbsa N                station address of this tool (default 100)\n",
+          PORT_OPTIONS_HELP,
           runDownload },
         { "compare", "compare a project with what a controller holds",
           "usage: quorix-cli compare PROJECT --port DEVICE [OPTIONS]\n"
@@ -155,13 +160,7 @@ const std::vector<Command>& commands()
           "Options:\n"
           "  --dir LIBDIR            the library's start directory (default: the\n"
           "                          current directory)\n"
-          "  --port DEVICE           serial device (/dev/ttyUSB0, a quorix-sim path)\n"
-          "  --baud N                line speed (default 38400)\n"
-          "  --parity none|odd|even  parity (default none)\n"
-          "  --timeout MS            reply time-out of each attempt (default\n"
-          "                          Delay + 2 x Loop of the configuration held)\n"
-          "  --pbda N                station address of the controller (default 1)\n"
-          "  --pbsa N                station address of this tool (default 100)\n",
+          PORT_OPTIONS_HELP,
           runCompare },
         { "monitor", "download a project if needed and watch the controller run it",
           "usage: quorix-cli monitor PROJECT --port DEVICE [--run] [--polls N]\n"
@@ -181,13 +180,7 @@ const std::vector<Command>& commands()
           "  --watch NAME            print the value of an item alias or link name\n"
           "  --dir LIBDIR            the library's start directory (default: the\n"
           "                          current directory)\n"
-          "  --port DEVICE           serial device (/dev/ttyUSB0, a quorix-sim path)\n"
-          "  --baud N                line speed (default 38400)\n"
-          "  --parity none|odd|even  parity (default none)\n"
-          "  --timeout MS            reply time-out of each attempt (default\n"
-          "                          Delay + 2 x Loop of the configuration held)\n"
-          "  --pbda N                station address of the controller (default 1)\n"
-          "  --pbsa N                station address of this tool (default 100)\n",
+          PORT_OPTIONS_HELP,
           runMonitor },
         { "upgrade", "upgrade a controller's firmware from an upgrade file",
           "usage: quorix-cli upgrade FILE --port DEVICE [--yes] [OPTIONS]\n"
@@ -198,20 +191,15 @@ const std::vector<Command>& commands()
           "and its entry addresses and restarts the controller.\n"
           "While it runs, the progress texts of the program are shown on standard\n"
           "error (one updating line on a terminal). Ctrl+C stops it between two\n"
-          "exchanges with the controller.\n"          "Prints \"O.K.\" and exits with 0; a refused question prints \"Přerušeno.\"\n"
+          "exchanges with the controller.\n"
+          "Prints \"O.K.\" and exits with 0; a refused question prints \"Přerušeno.\"\n"
           "and an error its message, both with exit status 1.\n"
           "\n"
           "Options:\n"
           "  --yes                   do not ask\n"
           "  --dir LIBDIR            the library's start directory (default: the\n"
           "                          current directory)\n"
-          "  --port DEVICE           serial device (/dev/ttyUSB0, a quorix-sim path)\n"
-          "  --baud N                line speed (default 38400)\n"
-          "  --parity none|odd|even  parity (default none)\n"
-          "  --timeout MS            reply time-out of each attempt (default\n"
-          "                          Delay + 2 x Loop of the configuration held)\n"
-          "  --pbda N                station address of the controller (default 1)\n"
-          "  --pbsa N                station address of this tool (default 100)\n",
+          PORT_OPTIONS_HELP,
           runUpgrade },
         { "compile", "compile a project file into the controller's memory images",
           "usage: quorix-cli compile PROJECT [--dir LIBDIR] [--srec FILE] [--hex] [--listing FILE]\n"

@@ -15,20 +15,6 @@
 
 namespace qx::cli {
 
-namespace {
-
-void writeLines(const std::string& name, const std::vector<std::string>& lines)
-{
-    const std::filesystem::path path = textPath(argText(name));
-    std::ofstream out(path, std::ios::binary);
-    const std::string text = joinLines(lines);
-    out.write(text.data(), std::streamsize(text.size()));
-    if (!out)
-        throw Error("Cannot write " + argText(name));
-}
-
-} // namespace
-
 int runCompile(const std::vector<std::string>& raw)
 {
     const CliArgs args(raw, { "dir", "srec", "listing" }, { "hex" });
@@ -42,12 +28,12 @@ int runCompile(const std::vector<std::string>& raw)
         compilation.setListing(&listing);
     const std::string result = compilation.Compile();
     if (args.has("listing"))
-        writeLines(*args.value("listing"), listing);
+        writeLinesFile(*args.value("listing"), listing);
     if (!result.empty())
         throw Error(result);
 
     if (args.has("srec"))
-        writeLines(*args.value("srec"), sRecordLines(project.name, images));
+        writeLinesFile(*args.value("srec"), sRecordLines(project.name, images));
     if (args.has("hex"))
         for (const TEPROM& image : images.all())
             for (const std::string& row : imageRows(image))

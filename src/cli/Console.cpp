@@ -1,8 +1,11 @@
 #include "Console.h"
 
 #include "Cp1250.h"
+#include "Error.h"
+#include "TextFile.h"
 
 #include <cstdio>
+#include <fstream>
 #include <iostream>
 
 namespace qx::cli {
@@ -27,6 +30,16 @@ void printWarning(std::string_view text)
 void writeRaw(std::string_view bytes)
 {
     std::cout.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+void writeLinesFile(const std::string& utf8Name, const std::vector<std::string>& lines)
+{
+    std::ofstream out(textPath(argText(utf8Name)), std::ios::binary);
+    const std::string text = joinLines(lines);
+    out.write(text.data(), std::streamsize(text.size()));
+    out.close();
+    if (!out)
+        throw Error("Cannot write " + argText(utf8Name));
 }
 
 std::string argText(const std::string& utf8)

@@ -1,6 +1,7 @@
 #include "CliArgs.h"
 #include "Commands.h"
 #include "Console.h"
+#include "TransferRun.h"
 
 #include "Cp1250.h"
 #include "Error.h"
@@ -21,20 +22,6 @@
 namespace qx::cli {
 
 namespace {
-
-// Closes the port before the application object goes away.
-struct PortGuard {
-    TComPort& port;
-    ~PortGuard() { port.Close(); }
-};
-
-long numberIn(const CliArgs& args, const std::string& option, long fallback, long lo, long hi)
-{
-    long v = args.number(option).value_or(fallback);
-    if (v < lo || v > hi)
-        throw UsageError("--" + option + " must lie from " + std::to_string(lo) + " to " + std::to_string(hi));
-    return v;
-}
 
 int64_t valueOf(const std::string& word, const std::string& what)
 {
@@ -139,30 +126,9 @@ int runPlc(const std::vector<std::string>& raw)
         throw UsageError("unknown action '" + action + "'");
     if ((action == "id" || action == "config") && words.size() != 1)
         throw UsageError(action + " takes no arguments");
-    auto port = args.value("port");
-    if (!port)
-        throw UsageError("--port DEVICE is needed");
-    static const std::map<std::string, int> parities = { { "none", 0 }, { "odd", 1 }, { "even", 2 } };
-    const std::string parityName = args.value("parity").value_or("none");
-    if (!parities.count(parityName))
-        throw UsageError("--parity must be none, odd or even");
-    const int baud = int(numberIn(args, "baud", 38400, 50, 4000000));
-
-    TPlcSettings settings;
-    settings.answerAddress = uint8_t(numberIn(args, "pbda", 1, 0, 127));
-    settings.SA = uint8_t(numberIn(args, "pbsa", 100, 0, 127));
-    settings.config.PBaddr = settings.answerAddress;
-    if (args.has("timeout"))
-        settings.replyTimeoutMs = int(numberIn(args, "timeout", 0, 1, 600000));
-    const int openTimeout = settings.replyTimeoutMs >= 0 ? settings.replyTimeoutMs : 500;
-
     TComPort& com = TComPort::instance();
-    PortGuard guard { com };
-    try {
-        com.Open(argText(*port), baud, false, openTimeout, parities.at(parityName));
-    } catch (const Error& e) {
-        throw Error("COM init:" + e.message());
-    }
+    PortCloser closer { com };
+    TPlcSettings settings = openTransferPort(args, com);
     TPlc plc(com, settings);
     const std::vector<std::string> rest(words.begin() + 1, words.end());
 

@@ -30,14 +30,6 @@ volatile std::sig_atomic_t interrupted = 0;
 
 void onInterrupt(int) { interrupted = 1; }
 
-long numberIn(const CliArgs& args, const std::string& option, long fallback, long lo, long hi)
-{
-    const long v = args.number(option).value_or(fallback);
-    if (v < lo || v > hi)
-        throw UsageError("--" + option + " must lie from " + std::to_string(lo) + " to " + std::to_string(hi));
-    return v;
-}
-
 // The progress line on standard error.
 class Progress {
 public:
@@ -80,13 +72,13 @@ TPlcSettings openTransferPort(const CliArgs& args, TComPort& port)
     const std::string parityName = args.value("parity").value_or("none");
     if (!parities.count(parityName))
         throw UsageError("--parity must be none, odd or even");
-    const int baud = int(numberIn(args, "baud", 38400, 50, 4000000));
+    const int baud = int(args.numberIn("baud", 38400, 50, 4000000));
     TPlcSettings settings;
-    settings.answerAddress = uint8_t(numberIn(args, "pbda", 1, 0, 127));
-    settings.SA = uint8_t(numberIn(args, "pbsa", 100, 0, 127));
+    settings.answerAddress = uint8_t(args.numberIn("pbda", 1, 0, 127));
+    settings.SA = uint8_t(args.numberIn("pbsa", 100, 0, 127));
     settings.config.PBaddr = settings.answerAddress;
     if (args.has("timeout"))
-        settings.replyTimeoutMs = int(numberIn(args, "timeout", 0, 1, 600000));
+        settings.replyTimeoutMs = int(args.numberIn("timeout", 0, 1, 600000));
     try {
         port.Open(argText(*name), baud, false, settings.replyTimeoutMs >= 0 ? settings.replyTimeoutMs : 500,
                   parities.at(parityName));
