@@ -115,6 +115,20 @@ const std::vector<Command>& commands()
           "in sheet order. On error the message goes to standard error and the exit\n"
           "status is 1.\n",
           runFmt },
+        { "disasm", "print the machine code of S-records or an upgrade file as instructions",
+          "usage: quorix-cli disasm FILE [IMAGE]\n"
+          "\n"
+          "Reads FILE into fresh memory images: Motorola S-records (as asm --srec\n"
+          "writes them: each data record lands in the image holding its address) or an\n"
+          "upgrade file (a title line, then S-records for the Code image). Prints the\n"
+          "named IMAGE (Code, Vectors, Init, Const, Data or Desc; default Code and\n"
+          "Init) as one line per instruction:\n"
+          "  ADDRESS  BYTES  INSTRUCTION\n"
+          "from the image's start to its last byte that is not 0xFF. The routine\n"
+          "entries of the descriptor block start their own runs, headed by\n"
+          "\"; Init routine\" and the like. Bytes that are no instruction print as \"db\".\n"
+          "A malformed file prints the loader's message and exits with status 1.\n",
+          runDisasm },
         { "download", "compile a project if needed and download it to a controller",
           "usage: quorix-cli download PROJECT --port DEVICE [--always] [OPTIONS]\n"
           "\n"

@@ -1,5 +1,6 @@
 #include "SRecord.h"
 
+#include "Error.h"
 #include "Hex.h"
 
 #include <algorithm>
@@ -23,7 +24,69 @@ bool allErased(std::string_view row)
     return std::all_of(row.begin(), row.end(), [](char c) { return uint8_t(c) == 0xFF; });
 }
 
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// Address bytes of each record type; 0 for the reserved type S4.
+constexpr int kAddressBytes[10] = { 2, 2, 3, 4, 0, 2, 3, 4, 3, 2 };
+
 } // namespace
+
+std::optional<SRecordRow> parseSRecord(std::string_view line)
+{
+    if (line.size() < 4 || line[0] != 'S' || line[1] < '0' || line[1] > '9')
+        return std::nullopt;
+    const int addressBytes = kAddressBytes[line[1] - '0'];
+    std::vector<uint8_t> bytes; // count, address, data, checksum
+    for (std::size_t pos = 2; pos + 1 < line.size(); pos += 2) {
+        const int hi = hexDigit(line[pos]), lo = hexDigit(line[pos + 1]);
+        if (hi < 0 || lo < 0)
+            return std::nullopt;
+        bytes.push_back(uint8_t(hi * 16 + lo));
+    }
+    const std::size_t n = bytes[0];
+    if (addressBytes == 0 || n < std::size_t(addressBytes) + 1 || line.size() != 4 + 2 * n)
+        return std::nullopt;
+    uint32_t sum = 0;
+    for (uint8_t b : bytes)
+        sum += b;
+    if ((sum & 0xFF) != 0xFF)
+        return std::nullopt;
+    SRecordRow row;
+    row.type = line[1];
+    for (int i = 0; i < addressBytes; ++i)
+        row.address = (row.address << 8) | bytes[1 + std::size_t(i)];
+    row.data.assign(bytes.begin() + 1 + addressBytes, bytes.end() - 1);
+    return row;
+}
+
+std::string loadSRecordLines(TImages& images, const std::vector<std::string>& lines)
+{
+    std::string title;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string where = std::to_string(i + 1);
+        const auto row = parseSRecord(lines[i]);
+        if (!row)
+            throw Error("Invalid content, line " + where);
+        if (row->type == '0')
+            title.assign(row->data.begin(), row->data.end());
+        if (row->type < '1' || row->type > '3')
+            continue;
+        for (std::size_t k = 0; k < row->data.size(); ++k) {
+            const int32_t address = int32_t(row->address + k);
+            TEPROM* image = images.containing(address);
+            if (!image)
+                throw Error("Address 0x" + hex6(address) + " lies outside the images, line " + where);
+            image->WriteByte(address, row->data[k]);
+        }
+    }
+    return title;
+}
 
 std::string sRecord(char type, uint32_t address, int addressBytes, std::string_view data)
 {

@@ -3,6 +3,7 @@
 #include "Cp1250.h"
 #include "Error.h"
 #include "Hex.h"
+#include "SRecord.h"
 #include "TextFile.h"
 
 #include <optional>
@@ -15,51 +16,21 @@ constexpr int32_t kHighRomStart = 0xFF8000; // records from here land 0x14000 lo
 constexpr int32_t kHighRomShift = 0x14000;
 constexpr int32_t kEntryAddresses[] = { 0xFF7F00, 0xFF7F04, 0xFF7F08 };
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-// The byte at character position `pos` (two hex digits), or nothing.
-std::optional<uint32_t> hexByte(const std::string& line, std::size_t pos)
-{
-    if (pos + 2 > line.size())
-        return std::nullopt;
-    const int hi = hexDigit(line[pos]), lo = hexDigit(line[pos + 1]);
-    if (hi < 0 || lo < 0)
-        return std::nullopt;
-    return uint32_t(hi * 16 + lo);
-}
-
 // Loads one S2 record; false when the record is malformed.
 bool loadRecord(TEPROM& code, const std::string& line)
 {
-    const auto count = hexByte(line, 2);
-    if (!count || *count < 4 || line.size() != 12 + 2 * (std::size_t(*count) - 4))
+    const auto row = parseSRecord(line);
+    if (!row || row->type != '2')
         return false;
-    std::vector<uint8_t> bytes; // address, data, checksum
-    uint32_t sum = *count;
-    for (std::size_t pos = 4; pos < line.size(); pos += 2) {
-        const auto b = hexByte(line, pos);
-        if (!b)
-            return false;
-        bytes.push_back(uint8_t(*b));
-        sum += *b;
-    }
-    if ((sum & 0xFF) != 0xFF)
-        return false;
-    const int32_t recordAddress = int32_t(bytes[0] << 16 | bytes[1] << 8 | bytes[2]);
+    const int32_t recordAddress = int32_t(row->address);
     code.wrPtr = recordAddress >= kHighRomStart ? recordAddress - kHighRomShift : recordAddress;
-    for (std::size_t i = 3; i + 1 < bytes.size(); ++i) {
+    for (uint8_t b : row->data) {
         if (code.ReadByte(code.wrPtr) != 0xFF) {
             // The record's own address, wherever it landed in the image.
             const int32_t shown = code.wrPtr + (recordAddress >= kHighRomStart ? kHighRomShift : 0);
             throw Error("EPROM data[0x" + hex6(shown) + "] has been overwriten!");
         }
-        code.WriteByte(code.wrPtr, bytes[i]);
+        code.WriteByte(code.wrPtr, b);
         ++code.wrPtr;
     }
     return true;

@@ -40,7 +40,8 @@ std::string TSimController::defaultIdText()
 }
 
 TSimController::TSimController(uint8_t pbaddr, std::string idText)
-    : ram_(kRamSize, 0), codeFlash_(kCodeFlashSize, 0xFF), dataFlash_(kDataFlashSize, 0xFF)
+    : ram_(runtime_.bus().block(kDataStart, kRamSize)), codeFlash_(kCodeFlashSize, 0xFF),
+      dataFlash_(kDataFlashSize, 0xFF)
 {
     msClock = [] {
         return int64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -72,11 +73,11 @@ std::optional<TSimController::Region> TSimController::region(uint8_t a)
 {
     switch (a) {
     case area::kCommand: return Region { commandArea_.data(), commandArea_.size() };
-    case area::kRam: return Region { ram_.data(), ram_.size() };
+    case area::kRam: return Region { ram_, kRamSize };
     case area::kCodeFlash: return Region { codeFlash_.data(), codeFlash_.size() };
     case area::kDataFlash: return Region { dataFlash_.data(), dataFlash_.size() };
     case area::kConfig: return Region { config_.data(), config_.size() };
-    case area::kControl: return Region { control_.data(), control_.size() };
+    case area::kControl: return Region { controlBlock().data(), controlBlock().size() };
     case area::kIdText: return Region { idText_.data(), idText_.size() };
     default: return std::nullopt;
     }
@@ -111,10 +112,11 @@ bool TSimController::writeArea(uint8_t a, uint16_t address, std::span<const uint
         return true;
     case area::kRamAnd:
     case area::kRamOr: {
-        if (data.size() != 2 || std::size_t(address) + 2 > ram_.size())
+        if (data.size() != 2 || std::size_t(address) + 2 > kRamSize)
             return false;
         for (int i = 0; i < 2; ++i)
             ram_[address + i] = a == area::kRamAnd ? ram_[address + i] & data[i] : ram_[address + i] | data[i];
+        runtime_.ramWritten();
         return true;
     }
     case area::kRam:
@@ -126,6 +128,8 @@ bool TSimController::writeArea(uint8_t a, uint16_t address, std::span<const uint
             return false;
         if (a == area::kRam || a == area::kControl) {
             std::copy(data.begin(), data.end(), r->data + address);
+            if (a == area::kRam)
+                runtime_.ramWritten();
             return true;
         }
         std::vector<uint8_t> plain(data.begin(), data.end());
@@ -145,33 +149,30 @@ void TSimController::command(uint32_t value)
     uint8_t c;
     TScrambler::splitCommand(value, seed, c);
     key_.setKey(seed);
-    updateStatus();
     result_ = 0;
     switch (c) {
-    case 1: // reset: RAM from the data image
-        std::copy_n(dataFlash_.begin() + kDataImageAddress, kRamSize, ram_.begin());
-        loopCounter_ = 0;
-        state_ = TState::Wait;
+    case 1: // reset: the flash into the memory, RAM from the data image, Init
+        runtime_.bus().load(kCodeFlashBase, codeFlash_);
+        runtime_.bus().load(kDataFlashBase, dataFlash_);
+        runtime_.setLoopMs(config_[2]);
+        runtime_.reset();
         break;
     case 2:
-        state_ = TState::Wait;
+        runtime_.wait();
         break;
     case 3:
-        if (state_ != TState::Run)
-            runSince_ = msClock();
-        state_ = TState::Run;
+        runtime_.run();
         break;
     case 4: // one pass, then wait
-        runLoops(1);
-        state_ = TState::Wait;
+        runtime_.step();
         break;
     case 9:
         std::fill(dataFlash_.begin(), dataFlash_.end(), 0xFF);
-        state_ = TState::Stop;
+        runtime_.stop();
         break;
     case 10:
         std::fill(codeFlash_.begin(), codeFlash_.end(), 0xFF);
-        state_ = TState::Stop;
+        runtime_.stop();
         break;
     case TScrambler::kIdentificationCommand:
         break;
@@ -184,73 +185,40 @@ void TSimController::command(uint32_t value)
 
 TBreakpointSlot TSimController::slot(int index) const
 {
-    const uint8_t* p = control_.data() + index * kSlotSize;
-    TBreakpointSlot s;
-    s.passes = uint32_t(p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24);
-    s.value = uint32_t(p[4] | p[5] << 8 | p[6] << 16 | uint32_t(p[7]) << 24);
-    s.wordAddress = uint16_t(p[8] | p[9] << 8);
-    s.mask = uint16_t(p[10] | p[11] << 8);
-    return s;
+    const TSimRuntime::Slot s = runtime_.slot(std::size_t(index));
+    return { s.passes, s.value, s.wordAddress, s.mask };
 }
 
-bool TSimController::slotHolds(const TBreakpointSlot& s) const
+void TSimController::advance()
 {
-    const int64_t at = int64_t(s.wordAddress) - kDataStart;
-    const int width = s.mask == 0 ? 4 : 2;
-    if (at < 0 || at + width > int64_t(ram_.size()))
-        return false;
-    uint32_t word = 0;
-    for (int i = 0; i < width; ++i)
-        word |= uint32_t(ram_[std::size_t(at + i)]) << (8 * i);
-    return s.mask == 0 ? word == s.value : (word & s.mask) == (s.value & s.mask);
-}
-
-void TSimController::runLoops(int64_t loops)
-{
-    // Without program execution RAM keeps its values, so a slot's condition
-    // holds on every pass or on none; an armed slot whose condition holds
-    // counts its passes down and stops the program (Wait) when they run out.
-    while (loops > 0) {
-        int64_t step = loops;
-        std::vector<int> counting;
-        for (int i = 0; i < int(kBreakpointSlots); ++i) {
-            const TBreakpointSlot s = slot(i);
-            if (s.passes != 0 && slotHolds(s)) {
-                counting.push_back(i);
-                step = std::min<int64_t>(step, s.passes);
-            }
-        }
-        loopCounter_ = uint16_t(loopCounter_ + step);
-        loops -= step;
-        bool hit = false;
-        for (int i : counting) {
-            const uint32_t left = slot(i).passes - uint32_t(step);
-            uint8_t* p = control_.data() + i * kSlotSize;
-            for (int b = 0; b < 4; ++b)
-                p[b] = uint8_t(left >> (8 * b));
-            hit = hit || left == 0;
-        }
-        if (hit) {
-            state_ = TState::Wait;
-            return;
-        }
+    runtime_.setLoopMs(config_[2]);
+    if (fast_) {
+        // As much simulated time as about a millisecond of real time runs.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
+        do
+            runtime_.advanceMs(1);
+        while (std::chrono::steady_clock::now() < until && runtime_.state() != TSimRuntime::State::Stop);
+        return;
+    }
+    const int64_t now = msClock();
+    if (!clockStarted_) {
+        clockStarted_ = true;
+        clockMs_ = now;
+    }
+    if (now > clockMs_) {
+        runtime_.advanceMs(uint64_t(now - clockMs_));
+        clockMs_ = now;
     }
 }
 
 void TSimController::updateStatus()
 {
-    const int loopMs = std::max<int>(1, config_[2]);
-    if (state_ == TState::Run) {
-        const int64_t now = msClock();
-        const int64_t passes = (now - runSince_) / loopMs;
-        runSince_ += passes * loopMs;
-        runLoops(passes);
-    }
     uint8_t* s = commandArea_.data() + 4;
-    s[1] = uint8_t(state_);
+    s[1] = uint8_t(runtime_.state());
     s[2] = result_;
-    put16(s + 4, loopCounter_);
-    put16(s + 8, uint16_t(loopMs * 1000));
+    s[3] = runtime_.fault().empty() ? 0 : 1;
+    put16(s + 4, uint16_t(runtime_.loopCounter()));
+    put16(s + 8, uint16_t(std::min<uint32_t>(runtime_.periodUs(), 0xFFFF)));
 }
 
 std::optional<std::vector<uint8_t>> TSimController::serve(uint8_t master, std::span<const uint8_t> du, bool wantsData)
@@ -303,6 +271,7 @@ std::optional<std::vector<uint8_t>> TSimController::serve(uint8_t master, std::s
 
 std::optional<std::vector<uint8_t>> TSimController::handle(std::span<const uint8_t> f)
 {
+    advance();
     if (f.size() == 6 && f[0] == fdl::kFixedStart) {
         const uint8_t fc = f[3];
         if ((f[1] & 0x7F) != address() || !(fc & kRequestBit) || (fc & kFunctionMask) != kFdlStatus)

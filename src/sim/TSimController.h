@@ -18,8 +18,12 @@
 //   14  identification text, 64 bytes, read only
 //   16  AND of a 16-bit mask into a RAM word;  17  OR of one
 // Flash is programmed as flash is: bits only go from 1 to 0; commands 10 and
-// 9 erase the code and the data flash. Command 1 (reset) loads RAM from the
-// data image in data flash (FF7400, the data section's initial values).
+// 9 erase the code and the data flash (and stop the program). Command 1
+// (reset) puts the flash into the controller's memory, loads RAM from the
+// data image in data flash (FF7400, the data section's initial values) and
+// runs the program's Init routine; 2 waits, 3 runs, 4 steps one loop. The
+// program runs in the runtime (TSimRuntime) on simulated time, which follows
+// msClock, or runs as fast as it can in fast mode.
 //
 // Requests that cannot be served (unknown area, out of range, bad length,
 // read-only area, wrong checksum of a configuration) are answered with a
@@ -27,6 +31,7 @@
 
 #include "TPlcConfig.h"
 #include "TScrambler.h"
+#include "TSimRuntime.h"
 
 #include <array>
 #include <cstdint>
@@ -62,6 +67,8 @@ public:
     static constexpr int64_t kDataStart = 0x600; // controller address of RAM's first byte
     static constexpr std::size_t kIdTextSize = 64;
     static constexpr uint16_t kDataImageAddress = 0x7400; // data flash address of RAM's initial values
+    static constexpr uint32_t kCodeFlashBase = 0xFE0000;  // controller address of the code flash
+    static constexpr uint32_t kDataFlashBase = 0xFF0000;  // and of the data flash
     static constexpr uint8_t kFcUserError = 0x01;
     static constexpr uint8_t kFcStatusOk = 0x00;
 
@@ -69,8 +76,20 @@ public:
 
     explicit TSimController(uint8_t pbaddr = 1, std::string idText = defaultIdText());
 
-    // Milliseconds of a monotonic clock, for the loop counter (tests fix it).
+    // Milliseconds of a monotonic clock that simulated time follows (tests
+    // fix it).
     std::function<int64_t()> msClock;
+
+    // Runs the program up to the present: the milliseconds msClock says
+    // have passed since the last call, or in fast mode a slice of simulated
+    // time as large as a moment of real time allows. Every request does it
+    // first; the server calls it between requests.
+    void advance();
+    // Fast mode: simulated time runs as fast as the program can be run.
+    void setFast(bool fast) { fast_ = fast; }
+    bool fast() const { return fast_; }
+    // The program runtime: memory, CPU core, terminals of the process image.
+    TSimRuntime& runtime() { return runtime_; }
 
     // The reply to one received frame, framed and ready to send, or nothing
     // when the station does not answer.
@@ -82,14 +101,14 @@ public:
     int replyDelayMs() const { return config_[0]; }
 
     void setIdText(const std::string& text);
-    TState state() const { return state_; }
+    TState state() const { return TState(runtime_.state()); }
     uint8_t lastResult() const { return result_; }
     uint16_t key() const { return key_.key(); }
 
-    std::span<uint8_t> ram() { return ram_; }
+    std::span<uint8_t> ram() { return { ram_, kRamSize }; }
     std::span<uint8_t> codeFlash() { return codeFlash_; }
     std::span<uint8_t> dataFlash() { return dataFlash_; }
-    std::span<uint8_t> controlBlock() { return control_; }
+    std::span<uint8_t> controlBlock() { return runtime_.controlBlock(); }
     std::span<const uint8_t, TPlcConfig::kSize> configBlock() const { return config_; }
     TBreakpointSlot slot(int index) const;
 
@@ -103,23 +122,20 @@ private:
     bool writeArea(uint8_t area, uint16_t address, std::span<const uint8_t> data);
     void command(uint32_t value);
     void updateStatus();
-    bool slotHolds(const TBreakpointSlot& slot) const;
-    // Counts `loops` passes of the program, minding the breakpoint slots.
-    void runLoops(int64_t loops);
     std::optional<std::vector<uint8_t>> serve(uint8_t master, std::span<const uint8_t> du, bool wantsData);
 
     std::array<uint8_t, kCommandAreaSize> commandArea_ {};
-    std::vector<uint8_t> ram_;
+    TSimRuntime runtime_;
+    uint8_t* ram_; // the data section in the runtime's memory
     std::vector<uint8_t> codeFlash_;
     std::vector<uint8_t> dataFlash_;
     std::array<uint8_t, TPlcConfig::kSize> config_ {};
-    std::array<uint8_t, kControlSize> control_ {};
     std::array<uint8_t, kIdTextSize> idText_ {};
     TScrambler key_;
-    TState state_ = TState::Stop;
     uint8_t result_ = 0;
-    uint16_t loopCounter_ = 0;
-    int64_t runSince_ = 0;
+    bool fast_ = false;
+    bool clockStarted_ = false;
+    int64_t clockMs_ = 0; // msClock at the last advance
 };
 
 } // namespace qx::sim

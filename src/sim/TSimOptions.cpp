@@ -1,5 +1,6 @@
 #include "TSimOptions.h"
 
+#include "TProcessImage.h"
 #include "TSimController.h"
 
 #include "Cp1250.h"
@@ -59,6 +60,15 @@ const char* TSimOptions::usage()
            "                         as a real line at this speed would send them\n"
            "  --parity none|odd|even parity of the line (default even)\n"
            "  --verbose              log every frame on standard error\n"
+           "\n"
+           "The program (downloaded, then reset and run by the tool):\n"
+           "  --input SIGNAL=VALUE   set an input terminal of the process image at\n"
+           "                         start: DI0..DI63 take 0 or 1, AI0..AI15 a 16-bit\n"
+           "                         value (the tool's RAM writes set them later)\n"
+           "  --fast                 run simulated time as fast as the program runs,\n"
+           "                         instead of in real time\n"
+           "  --trace-io             print every change of the outputs DO0..DO63 and\n"
+           "                         AO0..AO15 on standard error, with the simulated time\n"
            "  --flash-dump FILE      at exit, write the code flash (64 KiB) followed by\n"
            "                         the data flash (32 KiB) to FILE\n"
            "\n"
@@ -110,6 +120,14 @@ TSimOptions TSimOptions::parse(const std::vector<std::string>& args)
         { "late-ms", [&](auto& n, auto& v) { o.faults.lateMs = int(integer(n, v, 0, 600000)); } },
         { "noise", [&](auto& n, auto& v) { o.faults.noise = probability(n, v); } },
         { "fault-limit", [&](auto& n, auto& v) { o.faults.limit = integer(n, v, 0, 1L << 40); } },
+        { "input", [&](auto& n, auto& v) {
+              try {
+                  TProcessImage().setFromText(v);
+              } catch (const qx::Error& e) {
+                  throw std::invalid_argument("--" + n + ": " + e.message());
+              }
+              o.inputs.push_back(v);
+          } },
     };
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string a = args[i];
@@ -119,6 +137,14 @@ TSimOptions TSimOptions::parse(const std::vector<std::string>& args)
         }
         if (a == "--verbose") {
             o.verbose = true;
+            continue;
+        }
+        if (a == "--fast") {
+            o.fast = true;
+            continue;
+        }
+        if (a == "--trace-io") {
+            o.traceIo = true;
             continue;
         }
         if (a.rfind("--", 0) != 0)

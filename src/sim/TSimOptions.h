@@ -19,6 +19,9 @@ struct TSimOptions {
     bool parity = true;   // 11-bit characters when pacing (FDL's even parity), --parity none: 10
     std::string parityName = "even";
     TFaultOptions faults;
+    std::vector<std::string> inputs; // "DI3=1", "AI0=200": input terminals set at start
+    bool fast = false;               // simulated time as fast as the program runs
+    bool traceIo = false;            // report every change of the process image's outputs
     bool verbose = false;
     bool help = false;
 

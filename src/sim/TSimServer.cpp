@@ -17,6 +17,7 @@ namespace qx::sim {
 namespace {
 
 constexpr int kIdleMs = 100; // a pause that ends a partial frame
+constexpr int kTickMs = 10;  // the program runs on between requests at least this often
 
 std::runtime_error systemError(const std::string& what)
 {
@@ -164,9 +165,14 @@ int TSimServer::run(int stopFd)
 {
     std::array<uint8_t, 512> buffer {};
     std::vector<std::vector<uint8_t>> frames;
+    int64_t lastByteNs = nowNs();
     for (;;) {
+        controller_.advance();
+        reportFault();
+        if (options_.traceIo)
+            traceOutputs();
         std::array<pollfd, 2> fds = { { { fd_, POLLIN, 0 }, { stopFd, POLLIN, 0 } } };
-        int r = poll(fds.data(), fds.size(), receiver_.pending() ? kIdleMs : -1);
+        int r = poll(fds.data(), fds.size(), controller_.fast() ? 0 : kTickMs);
         if (r < 0) {
             if (errno == EINTR)
                 continue;
@@ -175,9 +181,11 @@ int TSimServer::run(int stopFd)
         if (fds[1].revents)
             return 0;
         if (r == 0) {
-            receiver_.idle();
+            if (receiver_.pending() && nowNs() - lastByteNs >= int64_t(kIdleMs) * 1000000)
+                receiver_.idle();
             continue;
         }
+        lastByteNs = nowNs();
         if (fds[0].revents & (POLLERR | POLLNVAL | POLLHUP) && !(fds[0].revents & POLLIN))
             return 1;
         ssize_t n = ::read(fd_, buffer.data(), buffer.size());
@@ -205,6 +213,38 @@ int TSimServer::run(int stopFd)
             }
         }
     }
+}
+
+void TSimServer::reportFault()
+{
+    const std::string& fault = controller_.runtime().fault();
+    if (fault == fault_)
+        return;
+    fault_ = fault;
+    if (!fault.empty())
+        std::fprintf(stderr, "quorix-sim: the program stopped: %s\n", fault.c_str());
+}
+
+void TSimServer::traceOutputs()
+{
+    const cpu::Bus& bus = controller_.runtime().bus();
+    std::vector<TProcessImage::Signal> changed;
+    std::vector<uint16_t> now;
+    const bool first = outputs_.empty(); // at first, what is not off
+    for (int i = 0; i < TProcessImage::kDigitalCount + TProcessImage::kAnalogCount; ++i) {
+        const TProcessImage::Signal s = i < TProcessImage::kDigitalCount
+            ? TProcessImage::Signal { TProcessImage::Kind::DO, i }
+            : TProcessImage::Signal { TProcessImage::Kind::AO, i - TProcessImage::kDigitalCount };
+        now.push_back(TProcessImage::read(bus, s));
+        if (first ? now.back() != 0 : outputs_[std::size_t(i)] != now.back())
+            changed.push_back(s);
+    }
+    outputs_ = now;
+    if (changed.empty())
+        return;
+    const uint64_t us = controller_.runtime().nowUs();
+    std::fprintf(stderr, "quorix-sim: %llu.%03llu s %s\n", static_cast<unsigned long long>(us / 1000000),
+                 static_cast<unsigned long long>(us / 1000 % 1000), TProcessImage::describe(bus, changed).c_str());
 }
 
 } // namespace qx::sim

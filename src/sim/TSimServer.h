@@ -28,6 +28,10 @@ private:
     bool waitMs(int ms, int stopFd);
     bool send(const std::vector<uint8_t>& bytes, int stopFd);
     void log(const char* what, const std::vector<uint8_t>& bytes, std::string_view note = {});
+    // With --trace-io: prints the outputs that changed since the last call.
+    void traceOutputs();
+    // Prints why the program stopped, once for each fault.
+    void reportFault();
 
     TSimController& controller_;
     TSimOptions options_;
@@ -36,6 +40,8 @@ private:
     int fd_ = -1;
     int slaveFd_ = -1; // kept open so that the master never sees a hang-up
     bool pseudoTerminal_ = false;
+    std::vector<uint16_t> outputs_; // DO0..DO63, AO0..AO15 as last traced
+    std::string fault_;             // the program's fault as last reported
 };
 
 } // namespace qx::sim

@@ -85,6 +85,9 @@ int main(int argc, char** argv)
     signal(SIGPIPE, SIG_IGN);
 
     TSimController controller(uint8_t(options.pbaddr), options.idText);
+    controller.setFast(options.fast);
+    for (const std::string& input : options.inputs)
+        controller.runtime().setInput(input);
     TSimServer server(controller, options);
     std::string path;
     try {

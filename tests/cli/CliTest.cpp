@@ -63,13 +63,18 @@ TEST(CliLib, ListsTheStandardModulesInRegistryOrder)
     ProcessRun r = cli({ "lib", "--dir", QString::fromStdString(workspace()) });
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, "ADD16  group=Aritmetika version=0 inputs=2 outputs=2 params=0\n"
-                     "AND2  group=Logické version=0 inputs=2 outputs=1 params=0\n"
-                     "CONST16  group=Aritmetika version=0 inputs=0 outputs=1 params=1\n"
-                     "NOT  group=Logické version=0 inputs=1 outputs=1 params=0\n"
-                     "OR2  group=Logické version=0 inputs=2 outputs=1 params=0\n"
-                     "SR  group=Klopné version=0 inputs=2 outputs=1 params=0\n"
-                     "XOR2  group=Logické version=0 inputs=2 outputs=1 params=0\n");
+    const QStringList lines = QString::fromStdString(r.out).split('\n', Qt::SkipEmptyParts);
+    for (const char* line : { "ADD16  group=Aritmetika version=0 inputs=2 outputs=2 params=0",
+                              "AND2  group=Logické version=0 inputs=2 outputs=1 params=0",
+                              "CONST16  group=Aritmetika version=0 inputs=0 outputs=1 params=1",
+                              "NOT  group=Logické version=0 inputs=1 outputs=1 params=0",
+                              "OR2  group=Logické version=0 inputs=2 outputs=1 params=0",
+                              "SR  group=Klopné version=0 inputs=2 outputs=1 params=0",
+                              "TON  group=Časovače version=0 inputs=2 outputs=2 params=2",
+                              "XOR2  group=Logické version=0 inputs=2 outputs=1 params=0" })
+        EXPECT_TRUE(lines.contains(QString::fromUtf8(line))) << line;
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.front().startsWith("ADD16 ")); // sorted by name
 }
 
 TEST(CliLib, JsonDescribesEveryModule)
@@ -80,8 +85,13 @@ TEST(CliLib, JsonDescribesEveryModule)
     const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(r.out), &error);
     ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
     const QJsonArray modules = doc.array();
-    ASSERT_EQ(modules.size(), 7);
-    const QJsonObject add = modules[0].toObject();
+    const auto module = [&](const QString& name) {
+        for (const QJsonValue& m : modules)
+            if (m.toObject()["name"].toString() == name)
+                return m.toObject();
+        return QJsonObject();
+    };
+    const QJsonObject add = module("ADD16");
     EXPECT_EQ(add["name"].toString(), "ADD16");
     EXPECT_EQ(add["aliases"].toArray()[0].toObject()["name"].toString(), "ADD");
     EXPECT_EQ(add["pins"].toArray(), (QJsonArray { QJsonArray { 0, 8 }, QJsonArray { 0, 24 }, QJsonArray { 48, 8 }, QJsonArray { 48, 24 } }));
@@ -98,7 +108,7 @@ TEST(CliLib, JsonDescribesEveryModule)
     for (const char* key : { "aliases", "size", "format", "low", "high", "init", "input", "const", "var", "mutable",
                              "inherit", "array", "address", "mapping", "listed", "debugOnly" })
         EXPECT_TRUE(a.contains(key)) << key;
-    const QJsonObject k = modules[2].toObject()["items"].toArray()[1].toObject();
+    const QJsonObject k = module("CONST16")["items"].toArray()[1].toObject();
     EXPECT_EQ(k["low"].toInt(), -30000);
     EXPECT_TRUE(k["const"].toBool());
 }

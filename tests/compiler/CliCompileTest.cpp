@@ -16,18 +16,20 @@ using qx::test::ProcessRun;
 
 const QString kWorkspace = QString(QUORIX_SOURCE_DIR) + "/workspace";
 
-// A start directory of its own: the workspace's module library and the demo.
+// A start directory of its own: the workspace's module library and a small
+// project of three sheets as demo.qpr.
 class CliCompile : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QDirIterator it(kWorkspace, { "*.def", "demo.qpr" }, QDir::Files, QDirIterator::Subdirectories);
+        QDirIterator it(kWorkspace, { "*.def" }, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString from = it.next();
             const QString to = dir.filePath(QDir(kWorkspace).relativeFilePath(from));
             QDir().mkpath(QFileInfo(to).path());
             ASSERT_TRUE(QFile::copy(from, to)) << to.toStdString();
         }
+        ASSERT_TRUE(QFile::copy(QString(QUORIX_TEST_DATA) + "/compile-demo.qpr", dir.filePath("demo.qpr")));
     }
     ProcessRun cli(const QStringList& args, const QString& workingDir = {})
     {

@@ -224,12 +224,13 @@ TEST_F(CoreTest, TheStandardModulesRun)
     }
 }
 
-// The demo project of the workspace, read from its file, runs as designed.
+// A project of three sheets on the workspace's modules, read from its file,
+// runs as designed.
 TEST_F(CoreTest, TheDemoProjectRuns)
 {
     const std::filesystem::path workspace = std::filesystem::path(QUORIX_SOURCE_DIR) / "workspace";
     ASSERT_EQ(loadLibrary(library, workspace), "");
-    ASSERT_EQ(project.Open(pathText(workspace / "demo.qpr")), "");
+    ASSERT_EQ(project.Open(pathText(std::filesystem::path(QUORIX_TEST_DATA) / "compile-demo.qpr")), "");
     ASSERT_EQ(compile(), "");
     EXPECT_FALSE(project.Unsaved()); // compiling changes nothing to save
     load();

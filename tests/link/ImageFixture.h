@@ -18,8 +18,9 @@ struct ImageSizes {
 };
 
 // Every section gets a pattern of its own up to its used end; a vector, the
-// top of the data section and the descriptor block (entries, name, sums)
-// get known values.
+// top of the data section and the descriptor block (name, sums) get known
+// values. The routine entries stay erased: the patterns are no program, and
+// the simulated controller runs no routine whose entry is erased.
 inline void fillImages(TImages& images, const ImageSizes& sizes = {}, const std::string& name = "Demo")
 {
     images.resetAll();
@@ -36,8 +37,6 @@ inline void fillImages(TImages& images, const ImageSizes& sizes = {}, const std:
     data.WriteWord(data.end() - 256, 0x1234);
     data.WriteWord(data.end() - 2, 0xBEEF);
     TEPROM& desc = images.desc();
-    desc.WriteLong(0xFF7F00, images.init().base);
-    desc.WriteLong(0xFF7F04, images.code().base);
     desc.WriteLong(0xFF7FC0, 0);
     for (std::size_t i = 0; i <= name.size() && i < 38; ++i)
         desc.WriteByte(0xFF7FC4 + int32_t(i), i < name.size() ? uint8_t(name[i]) : 0);

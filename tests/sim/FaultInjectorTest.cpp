@@ -100,10 +100,17 @@ TEST(SimOptions, ParsesAndRefuses)
     EXPECT_EQ(o.faults.lateMs, 300);
     EXPECT_EQ(o.baud, 9600);
     EXPECT_FALSE(o.parity);
+    EXPECT_FALSE(o.fast);
+
+    o = TSimOptions::parse({ "--input", "DI3=1", "--input=AI0=-200", "--fast", "--trace-io" });
+    EXPECT_EQ(o.inputs, (std::vector<std::string> { "DI3=1", "AI0=-200" }));
+    EXPECT_TRUE(o.fast);
+    EXPECT_TRUE(o.traceIo);
 
     const std::vector<std::vector<std::string>> bad = {
         { "--pbaddr", "0" }, { "--pbaddr", "127" }, { "--pbaddr", "x" }, { "--drop", "1.5" }, { "--drop", "-0.1" },
         { "--noise" }, { "--bogus", "1" }, { "stray" }, { "--parity", "mark" }, { "--id", std::string(64, 'x') },
+        { "--input", "DO0=1" }, { "--input", "DI64=1" }, { "--input", "DI0=2" }, { "--input", "AI0" },
     };
     for (const auto& args : bad)
         EXPECT_THROW(TSimOptions::parse(args), std::invalid_argument) << args[0];

@@ -323,3 +323,22 @@ TEST_F(Controller, BreakpointSlotsCountPassesAndStopTheProgram)
     ASSERT_TRUE(WriteRead(rq, nullptr));
     EXPECT_EQ(sim.slot(0).passes, 0u);
 }
+
+// The tool's RAM writes into the input area of the process image set the
+// input terminals, which a reset keeps; the outputs start off.
+TEST_F(Controller, RamWritesSetTheInputTerminals)
+{
+    TScrambler key;
+    const TRamArea ram;
+    plc->writeBit(ram, 0x1000 * 8 + 3, 1);   // DI3
+    plc->writeWord(ram, 0x1012 * 8, 0x1234); // AI1
+    plc->writeWord(ram, 0x1030 * 8, 0x5555); // AO0: an output, the program's
+    EXPECT_TRUE(sim.runtime().terminals().digitalInput(3));
+    EXPECT_EQ(sim.runtime().terminals().analogInput(1), 0x1234);
+    command(1, key);
+    EXPECT_EQ(read(area::kRam, 0x1000 - 0x600, 1), Bytes({ 0x08 }));
+    EXPECT_EQ(read(area::kRam, 0x1012 - 0x600, 2), Bytes({ 0x34, 0x12 }));
+    EXPECT_EQ(read(area::kRam, 0x1030 - 0x600, 2), Bytes({ 0, 0 }));
+    plc->writeBit(ram, 0x1000 * 8 + 3, 0);
+    EXPECT_FALSE(sim.runtime().terminals().digitalInput(3));
+}

@@ -6,7 +6,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -148,13 +150,15 @@ TEST(TransferCli, DemoProjectDownloadsComparesAndIsMonitored)
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "CRC projektů jsou shodná.\n");
 
-    r = cli(QStringList { "monitor", project, "--polls", "5", "--run", "--watch", "chod", "--watch", "zaklad" } + common);
+    // Without the start input the tank stays empty and the pump off.
+    r = cli(QStringList { "monitor", project, "--polls", "5", "--run", "--watch", "hladina", "--watch", "cerpadlo" }
+            + common);
     EXPECT_EQ(r.status, 0) << r.err;
     const QStringList lines = QString::fromStdString(r.out).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 6) << r.out;
-    EXPECT_TRUE(lines[0].startsWith("Stop  Perioda=5000us (Smyčka=")) << r.out;
+    EXPECT_TRUE(lines[0].startsWith("Stop  Perioda=10000us (Smyčka=")) << r.out;
     for (int i = 0; i < 5; ++i)
-        EXPECT_TRUE(lines[i].endsWith(") chod=0 zaklad=1200")) << lines[i].toStdString();
+        EXPECT_TRUE(lines[i].endsWith(") hladina=0 cerpadlo=0")) << lines[i].toStdString();
     EXPECT_TRUE(lines[4].startsWith("Run  ")) << r.out;
     EXPECT_EQ(lines[5], "O.K.");
 
@@ -172,4 +176,96 @@ TEST(TransferCli, DemoProjectDownloadsComparesAndIsMonitored)
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     EXPECT_TRUE(p.readAllStandardOutput().endsWith("O.K.\n"));
+}
+
+// With the start input set the demo machine works while it is monitored:
+// the loop counter runs, the tank fills and the pump runs.
+TEST(TransferCli, TheDemoRunsWhileMonitored)
+{
+    QTemporaryDir dir;
+    const std::filesystem::path work = dir.filePath("workspace").toStdString();
+    std::filesystem::copy(std::filesystem::path(QUORIX_SOURCE_DIR) / "workspace", work,
+                          std::filesystem::copy_options::recursive);
+    const QString workspace = QString::fromStdString(work.string());
+    const QString project = QString::fromStdString((work / "demo.qpr").string());
+    const QString link = dir.filePath("plc");
+    SimProcess sim({ "--link", link, "--input", "DI0=1" });
+    const QStringList common = { "--dir", workspace, "--port", link, "--timeout", "500" };
+    const CliRun r = cli(QStringList { "monitor", project, "--polls", "30", "--run", "--watch", "hladina", "--watch",
+                                       "cerpadlo" }
+                         + common);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const QStringList lines = QString::fromStdString(r.out).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 31) << r.out;
+    EXPECT_TRUE(lines[29].startsWith("Run  Perioda=10000us (Smyčka=")) << r.out;
+    QSet<QString> levels;
+    int lastLoops = -1;
+    for (int i = 1; i < 30; ++i) {
+        const QString& line = lines[i];
+        const int loops = line.section("Smyčka=", 1).section(')', 0, 0).toInt();
+        EXPECT_GE(loops, lastLoops) << line.toStdString();
+        lastLoops = loops;
+        levels.insert(line.section("hladina=", 1).section(' ', 0, 0));
+    }
+    EXPECT_GT(lastLoops, 20) << r.out;
+    EXPECT_GT(levels.size(), 3) << r.out; // the level moves
+    EXPECT_TRUE(r.out.find("cerpadlo=1") != std::string::npos) << r.out;
+    EXPECT_EQ(lines[30], "O.K.");
+    EXPECT_EQ(sim.stop(), 0);
+}
+
+// quorix-sim --fast runs simulated time ahead of real time, and --trace-io
+// reports the outputs as the program changes them.
+TEST(TransferCli, FastSimulationTracesTheOutputs)
+{
+    QTemporaryDir dir;
+    const std::filesystem::path work = dir.filePath("workspace").toStdString();
+    std::filesystem::copy(std::filesystem::path(QUORIX_SOURCE_DIR) / "workspace", work,
+                          std::filesystem::copy_options::recursive);
+    const QString link = dir.filePath("plc");
+    QProcess sim;
+    sim.start(QUORIX_SIM, { "--link", link, "--fast", "--trace-io", "--input", "DI0=1" });
+    ASSERT_TRUE(sim.waitForReadyRead(30000));
+    const CliRun r = cli({ "monitor", QString::fromStdString((work / "demo.qpr").string()), "--polls", "4", "--run",
+                           "--dir", QString::fromStdString(work.string()), "--port", link, "--timeout", "500" });
+    ASSERT_EQ(r.status, 0) << r.err;
+    const QStringList lines = QString::fromStdString(r.out).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 5) << r.out;
+    // Polls some 50 ms apart see hundreds of 10 ms loops between them.
+    const int loops = lines[3].section("Smyčka=", 1).section(')', 0, 0).toInt();
+    EXPECT_GT(loops, 500) << r.out;
+    sim.terminate();
+    ASSERT_TRUE(sim.waitForFinished(30000));
+    EXPECT_EQ(sim.exitCode(), 0);
+    const QString trace = QString::fromUtf8(sim.readAllStandardError());
+    EXPECT_TRUE(trace.contains(QRegularExpression("quorix-sim: \\d+\\.\\d{3} s DO0=1 "))) << trace.toStdString();
+    EXPECT_TRUE(trace.contains(" DO0=0")) << trace.toStdString(); // the pump went off again
+    EXPECT_TRUE(trace.contains("AO0=")) << trace.toStdString();
+}
+
+// A program that meets an instruction the controller does not know stops,
+// and quorix-sim says where and what it was.
+TEST(TransferCli, AnUnknownInstructionStopsTheProgramWithAMessage)
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath("bad.def"), { "group Test {", "  module BAD (\"*48,16;\") {", "    run {",
+                                         "\t.data.b 0x6C,0x10", "    };", "  };", "};" });
+    writeFile(dir.filePath("bad.qpr"), { "project \"Bad\"{", " loop=5;", " pbadr=1;", " scheme List1{",
+                                         "  module[0]=BAD(40,40){", "  }", " }", "}" });
+    const QString link = dir.filePath("plc");
+    QProcess sim;
+    sim.start(QUORIX_SIM, { "--link", link });
+    ASSERT_TRUE(sim.waitForReadyRead(30000));
+    const CliRun r = cli({ "monitor", dir.filePath("bad.qpr"), "--polls", "5", "--run", "--dir", dir.path(), "--port",
+                           link, "--timeout", "500" });
+    ASSERT_EQ(r.status, 0) << r.err;
+    const QStringList lines = QString::fromStdString(r.out).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 6) << r.out;
+    EXPECT_TRUE(lines[4].startsWith("Stop  ")) << r.out; // it ran, then stopped
+    sim.terminate();
+    ASSERT_TRUE(sim.waitForFinished(30000));
+    const std::string err = sim.readAllStandardError().toStdString();
+    EXPECT_NE(err.find("quorix-sim: the program stopped: Code routine: Unknown instruction at 0xFE"), std::string::npos)
+        << err;
+    EXPECT_NE(err.find(": 6C 10\n"), std::string::npos) << err;
 }

@@ -138,6 +138,14 @@ void Bus::load(uint32_t address, const uint8_t* data, size_t count)
     }
 }
 
+uint8_t* Bus::block(uint32_t address, size_t count)
+{
+    const MemoryRegion* r = regionAt(address & kAddressMask);
+    if (!r || r->kind == RegionKind::Mirror || count == 0 || (address & kAddressMask) + count > r->end())
+        return nullptr;
+    return storage(address, nullptr);
+}
+
 uint8_t Bus::peek(uint32_t address) const
 {
     const uint8_t* p = const_cast<Bus*>(this)->storage(address, nullptr);

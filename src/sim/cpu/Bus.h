@@ -87,6 +87,11 @@ public:
     uint16_t peek16(uint32_t address) const { return uint16_t(peek(address) | (peek(address + 1) << 8)); }
     uint32_t peek32(uint32_t address) const { return peek16(address) | (uint32_t(peek16(address + 2)) << 16); }
 
+    // The storage of [address, address + count) as one block, when it lies
+    // inside one region that is not a mirror; null otherwise. Tool-side
+    // access like load and peek: it stays valid as long as the bus.
+    uint8_t* block(uint32_t address, size_t count);
+
     // Refills every region with its power-on contents: flash 0xFF, the rest 0.
     void clear();
 

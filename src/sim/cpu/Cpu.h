@@ -51,6 +51,10 @@ public:
     // and S is set.
     void enterInterrupt(uint32_t entry, uint32_t returnAddress);
 
+    // A prefix (ncc, bank) waits for its instruction: no interrupt may be
+    // taken between the two.
+    bool prefixPending() const { return nccNext_ || bankNext_; }
+
     bool halted() const { return halted_; }
     const std::string& haltMessage() const { return haltMessage_; }
     void clearHalt()

@@ -90,3 +90,18 @@ TEST(BusTest, OverlappingMapIsRefused)
                  std::invalid_argument);
     EXPECT_THROW(Bus({ { "m", 0x4000, 0x100, RegionKind::Mirror, 0x8000 } }), std::invalid_argument);
 }
+
+TEST(BusTest, BlocksLieInsideOneRegion)
+{
+    Bus bus;
+    uint8_t* data = bus.block(0x000600, 0xB00);
+    ASSERT_NE(data, nullptr);
+    data[0x12] = 0x5A;
+    EXPECT_EQ(bus.read8(0x000612), 0x5A); // the block is the storage the program sees
+    bus.write8(0x0010FF, 0xA5);
+    EXPECT_EQ(data[0xAFF], 0xA5);
+    EXPECT_EQ(bus.block(0x001800, 0x101), nullptr); // runs past the RAM
+    EXPECT_EQ(bus.block(0x004000, 4), nullptr);     // the mirror
+    EXPECT_EQ(bus.block(0x002000, 1), nullptr);     // unmapped
+    EXPECT_NE(bus.block(0xFF0000, 0x4000), nullptr);
+}
