@@ -346,8 +346,8 @@ TEST_F(CpuTest, CompilerSequencesForBitsAndNarrowOperands)
     run({ 0x4B, 0x22, 0x22, 0x11, 0x11, 0x4C, 0x71, 0x9F, 0x20, 0x06, 0xF0, 0x02, 0x42, 0xFF, 0x5D });
     EXPECT_EQ(cpu.regs().a, 0x222200FFu);
 
-    // bbs on a 32-bit item: pushw a; pushw ah; movl a,[addr]; swapw; popw ah; popw a; bnz.
-    // popw a moves AL to AH, so AH ends with the item's high word.
+    // pushw a; pushw ah; movl a,[addr]; swapw; popw ah; popw a; bnz: popw a moves AL
+    // to AH, so this order does not restore A (AH ends with the item's high word).
     run({ 0x4B, 0x22, 0x22, 0x11, 0x11, 0x4C, 0x4D, 0x71, 0x9F, 0x20, 0x06, 0x1E, 0x5D, 0x5C, 0xF1, 0x01, 0x00 });
     EXPECT_EQ(cpu.regs().a, 0x00012222u);
     EXPECT_FALSE(cpu.regs().flag(kFlagZ));
