@@ -11,12 +11,8 @@ int runCompare(const std::vector<std::string>& raw)
     CliArgs args(raw, kTransferOptions, {});
     const auto loaded = loadProject("compare", args);
     TImages images;
-    TComPort& port = TComPort::instance();
-    PortCloser closer { port };
-    const TPlcSettings settings = openTransferPort(args, port);
-    TLinkSession session(*loaded->project, images, port);
-    session.state.SetSettings(settings);
-    session.compile = [&] { return compileForTransfer(*loaded->project, images, session.state); };
+    TransferSession transfer(args, *loaded->project, images);
+    TLinkSession& session = transfer.session;
     session.state.compareRequested = true;
 
     const std::string text = shownText(session.state.FinalText(runWorker(session)));

@@ -57,12 +57,8 @@ int runMonitor(const std::vector<std::string>& raw)
     }
 
     TImages images;
-    TComPort& port = TComPort::instance();
-    PortCloser closer { port };
-    const TPlcSettings settings = openTransferPort(args, port);
-    TLinkSession session(project, images, port);
-    session.state.SetSettings(settings);
-    session.compile = [&] { return compileForTransfer(project, images, session.state); };
+    TransferSession transfer(args, project, images);
+    TLinkSession& session = transfer.session;
 
     // After every poll, on the worker's thread: the status and the values of
     // the image just read, for this thread to print.

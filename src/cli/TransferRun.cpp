@@ -1,5 +1,6 @@
 #include "TransferRun.h"
 
+#include "Commands.h"
 #include "Console.h"
 
 #include "Cp1250.h"
@@ -86,6 +87,24 @@ TPlcSettings openTransferPort(const CliArgs& args, TComPort& port)
         throw Error("COM init:" + e.message());
     }
     return settings;
+}
+
+TransferSession::TransferSession(const CliArgs& args, TProjekt& project, TImages& images, bool compile)
+    : port(TComPort::instance()), closer { port }, session(project, images, port)
+{
+    session.state.SetSettings(openTransferPort(args, port));
+    if (compile)
+        session.compile = [this, &project, &images] { return compileForTransfer(project, images, session.state); };
+}
+
+int reportTransfer(const TLinkSession& session, const std::string& text)
+{
+    if (session.Failed() || text != linkText::kOk) {
+        printError(text);
+        return kFailed;
+    }
+    printLine(text);
+    return kOk;
 }
 
 std::string runWorker(TLinkSession& session, const std::function<void()>& each, bool showConnected)

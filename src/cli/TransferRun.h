@@ -46,4 +46,20 @@ struct PortCloser {
     ~PortCloser() { port.Close(); }
 };
 
+// The worker's session of a transfer command: the port of --port opened for
+// it (and closed with it), the settings of the options, and compilation into
+// the images when the worker needs it (unless compile is false).
+class TransferSession {
+public:
+    TransferSession(const CliArgs& args, TProjekt& project, TImages& images, bool compile = true);
+
+    TComPort& port;
+    PortCloser closer;
+    TLinkSession session;
+};
+
+// Prints the worker's final text: on standard output with exit status 0 when
+// the transfer succeeded ("O.K."), else on standard error with status 1.
+int reportTransfer(const TLinkSession& session, const std::string& text);
+
 } // namespace qx::cli

@@ -49,22 +49,12 @@ int runUpgrade(const std::vector<std::string>& raw)
         return kFailed;
     }
 
-    TComPort& port = TComPort::instance();
-    PortCloser closer { port };
-    const TPlcSettings settings = openTransferPort(args, port);
     TProjekt project;
-    TLinkSession session(project, images, port);
-    session.state.SetSettings(settings);
+    TransferSession transfer(args, project, images, false);
+    TLinkSession& session = transfer.session;
     session.state.upgradeRequested = true;
     std::cerr << "Upgrade..." << std::endl;
-
-    const std::string text = shownText(runWorker(session));
-    if (session.Failed() || text != linkText::kOk) {
-        printError(text);
-        return kFailed;
-    }
-    printLine(text);
-    return kOk;
+    return reportTransfer(session, shownText(runWorker(session)));
 }
 
 } // namespace qx::cli
