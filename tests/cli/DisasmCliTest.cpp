@@ -5,22 +5,17 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
-struct CliRun {
-    int status;
-    std::string out;
-    std::string err;
-};
+using qx::test::ProcessRun;
 
-CliRun cli(const QStringList& args)
+ProcessRun cli(const QStringList& args)
 {
-    QProcess p;
-    p.start(QUORIX_CLI, args);
-    p.waitForFinished(60000);
-    return { p.exitCode(), p.readAllStandardOutput().toStdString(), p.readAllStandardError().toStdString() };
+    return qx::test::runProgram(QUORIX_CLI, args);
 }
 
 class CliDisasm : public ::testing::Test {
@@ -42,13 +37,13 @@ TEST_F(CliDisasm, ShowsWhatTheAssemblerWrote)
                                        ".section data\r\n.data.b 0x6C,0x10\r\n");
     const QString srec = dir.filePath("t.s19");
     ASSERT_EQ(cli({ "asm", src, "--srec", srec }).status, 0);
-    const CliRun r = cli({ "disasm", srec });
+    const ProcessRun r = cli({ "disasm", srec });
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "; Code\n"
                      "FE0002  D5                   movn a,#0x05\n"
                      "FE0003  5B 12 06             movw [0x0612],wa\n"
                      "FE0006  6C 9B 00 10 F7       bbc [0x1000:3],0xFE0002\n");
-    const CliRun data = cli({ "disasm", srec, "data" });
+    const ProcessRun data = cli({ "disasm", srec, "data" });
     EXPECT_EQ(data.status, 0) << data.err;
     EXPECT_EQ(data.out, "; Data\n000600  6C 10                db 0x6C,0x10\n");
 }
@@ -58,7 +53,7 @@ TEST_F(CliDisasm, UpgradeFilesAndRoutineEntries)
     // An upgrade file: a title line, then records for the Code image; its
     // three entries point at the Code base.
     const QString upg = write("f.upg", "Firmware 1.0\r\nS207FE00020A006688\r\n");
-    const CliRun r = cli({ "disasm", upg });
+    const ProcessRun r = cli({ "disasm", upg });
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "; Code\n; Init, Code, Nostep routine\n"
                      "FE0002  0A 00                mov rp,#0x00\n"
@@ -83,7 +78,7 @@ TEST_F(CliDisasm, Errors)
         QStringList args = { "disasm", write("e.s19", c.content) };
         if (!c.image.isEmpty())
             args << c.image;
-        const CliRun r = cli(args);
+        const ProcessRun r = cli(args);
         EXPECT_EQ(r.status, c.status);
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }

@@ -29,12 +29,16 @@ struct ProcessRun {
     std::string err;
 };
 
-// Runs a program (at most a minute) and collects its output.
-inline ProcessRun runProgram(const QString& program, const QStringList& args)
+// Runs a program with nothing on its standard input (at most two minutes)
+// and collects its output.
+inline ProcessRun runProgram(const QString& program, const QStringList& args, const QString& workingDir = {})
 {
     QProcess p;
+    if (!workingDir.isEmpty())
+        p.setWorkingDirectory(workingDir);
     p.start(program, args);
-    p.waitForFinished(60000);
+    p.closeWriteChannel();
+    p.waitForFinished(120000);
     return { p.exitCode(), p.readAllStandardOutput().toStdString(), p.readAllStandardError().toStdString() };
 }
 

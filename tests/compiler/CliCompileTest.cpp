@@ -33,12 +33,7 @@ protected:
     }
     ProcessRun cli(const QStringList& args, const QString& workingDir = {})
     {
-        QProcess p;
-        if (!workingDir.isEmpty())
-            p.setWorkingDirectory(workingDir);
-        p.start(QUORIX_CLI, args);
-        p.waitForFinished(60000);
-        return { p.exitCode(), p.readAllStandardOutput().toStdString(), p.readAllStandardError().toStdString() };
+        return qx::test::runProgram(QUORIX_CLI, args, workingDir);
     }
     std::string read(const QString& name)
     {

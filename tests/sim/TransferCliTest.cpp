@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -23,19 +25,11 @@ using qx::test::SimProcess;
 
 namespace {
 
-struct CliRun {
-    int status = -1;
-    std::string out, err;
-};
+using qx::test::ProcessRun;
 
-// Runs quorix-cli with nothing on its standard input.
-CliRun cli(const QStringList& args)
+ProcessRun cli(const QStringList& args)
 {
-    QProcess p;
-    p.start(QUORIX_CLI, args);
-    p.closeWriteChannel();
-    p.waitForFinished(120000);
-    return { p.exitCode(), p.readAllStandardOutput().toStdString(), p.readAllStandardError().toStdString() };
+    return qx::test::runProgram(QUORIX_CLI, args);
 }
 
 std::string s2(uint32_t address, const std::vector<uint8_t>& data)
@@ -74,11 +68,11 @@ TEST(TransferCli, UpgradeWritesTheFirmwareAndItsEntries)
     writeFile(upg, { "Dravik firmware 2.4", s2(0xFE0100, code), s2(0xFF8000, { 0x5A, 0xA5 }), "S804000000FB" });
 
     SimProcess sim({ "--link", link, "--flash-dump", dump });
-    const CliRun refused = cli({ "upgrade", upg, "--port", link });
+    const ProcessRun refused = cli({ "upgrade", upg, "--port", link });
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.out, "Dravik firmware 2.4\nPřerušeno.\n");
 
-    const CliRun done = cli({ "upgrade", upg, "--port", link, "--yes", "--timeout", "500" });
+    const ProcessRun done = cli({ "upgrade", upg, "--port", link, "--yes", "--timeout", "500" });
     EXPECT_EQ(done.status, 0) << done.err;
     EXPECT_EQ(done.out, "Dravik firmware 2.4\nO.K.\n");
     EXPECT_EQ(done.err.rfind("Upgrade...\nZbývá kroků:", 0), 0u) << done.err;
@@ -118,7 +112,7 @@ TEST(TransferCli, RefusesBadFilesAndCommandLines)
         { "two projects", { "compare", project, project, "--port", "/dev/null" }, 2, "" },
     };
     for (const auto& c : cases) {
-        const CliRun r = cli(c.args);
+        const ProcessRun r = cli(c.args);
         EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
         if (!c.err.empty()) {
             EXPECT_EQ(r.err, c.err) << c.what;
@@ -140,7 +134,7 @@ TEST(TransferCli, DemoProjectDownloadsComparesAndIsMonitored)
     SimProcess sim({ "--link", link });
     const QStringList common = { "--dir", library, "--port", link, "--timeout", "500" };
 
-    CliRun r = cli(QStringList { "compare", project } + common);
+    ProcessRun r = cli(QStringList { "compare", project } + common);
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(r.out, "Byl zjištěn rozdíl.\n");
     r = cli(QStringList { "download", project } + common);
@@ -191,7 +185,7 @@ TEST(TransferCli, TheDemoRunsWhileMonitored)
     const QString link = dir.filePath("plc");
     SimProcess sim({ "--link", link, "--input", "DI0=1" });
     const QStringList common = { "--dir", workspace, "--port", link, "--timeout", "500" };
-    const CliRun r = cli(QStringList { "monitor", project, "--polls", "30", "--run", "--watch", "hladina", "--watch",
+    const ProcessRun r = cli(QStringList { "monitor", project, "--polls", "30", "--run", "--watch", "hladina", "--watch",
                                        "cerpadlo" }
                          + common);
     ASSERT_EQ(r.status, 0) << r.err;
@@ -226,7 +220,7 @@ TEST(TransferCli, FastSimulationTracesTheOutputs)
     QProcess sim;
     sim.start(QUORIX_SIM, { "--link", link, "--fast", "--trace-io", "--input", "DI0=1" });
     ASSERT_TRUE(sim.waitForReadyRead(30000));
-    const CliRun r = cli({ "monitor", QString::fromStdString((work / "demo.qpr").string()), "--polls", "4", "--run",
+    const ProcessRun r = cli({ "monitor", QString::fromStdString((work / "demo.qpr").string()), "--polls", "4", "--run",
                            "--dir", QString::fromStdString(work.string()), "--port", link, "--timeout", "500" });
     ASSERT_EQ(r.status, 0) << r.err;
     const QStringList lines = QString::fromStdString(r.out).split('\n', Qt::SkipEmptyParts);
@@ -256,7 +250,7 @@ TEST(TransferCli, AnUnknownInstructionStopsTheProgramWithAMessage)
     QProcess sim;
     sim.start(QUORIX_SIM, { "--link", link });
     ASSERT_TRUE(sim.waitForReadyRead(30000));
-    const CliRun r = cli({ "monitor", dir.filePath("bad.qpr"), "--polls", "5", "--run", "--dir", dir.path(), "--port",
+    const ProcessRun r = cli({ "monitor", dir.filePath("bad.qpr"), "--polls", "5", "--run", "--dir", dir.path(), "--port",
                            link, "--timeout", "500" });
     ASSERT_EQ(r.status, 0) << r.err;
     const QStringList lines = QString::fromStdString(r.out).split('\n', Qt::SkipEmptyParts);
