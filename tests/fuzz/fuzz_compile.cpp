@@ -2,6 +2,7 @@
 // never in a crash or a hang; a successful compilation leaves every used item
 // with storage and a descriptor whose byte sum matches the images.
 
+#include "FuzzLibrary.h"
 #include "FuzzGui.h"
 
 #include "Checksum.h"
@@ -67,16 +68,7 @@ i_set:
 
 qx::TLibrary& library()
 {
-    static qx::TLibrary* lib = [] {
-        auto* l = new qx::TLibrary;
-        const auto workspace = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "workspace";
-        if (!qx::loadLibrary(*l, workspace).empty())
-            std::abort();
-        qx::TLibReader reader(*l, nullptr);
-        reader.readText(kExtraModules, "extra.def", workspace);
-        return l;
-    }();
-    return *lib;
+    return fuzzLibrary(kExtraModules);
 }
 
 // The work file goes nowhere.

@@ -2,6 +2,7 @@
 // error text, never in a crash or a hang; and whatever was read must write
 // out as a file that reads back to the same text.
 
+#include "FuzzLibrary.h"
 #include "FuzzGui.h"
 
 #include "Error.h"
@@ -40,16 +41,7 @@ skupina Test {
 
 qx::TLibrary& library()
 {
-    static qx::TLibrary* lib = [] {
-        auto* l = new qx::TLibrary;
-        const auto workspace = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "workspace";
-        if (!qx::loadLibrary(*l, workspace).empty())
-            std::abort();
-        qx::TLibReader reader(*l, nullptr);
-        reader.readText(kExtraModules, "extra.def", workspace);
-        return l;
-    }();
-    return *lib;
+    return fuzzLibrary(kExtraModules);
 }
 
 std::string projectText(qx::TProjekt& project)
