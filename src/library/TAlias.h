@@ -4,6 +4,7 @@
 // (item "=" expression, separated by ",").
 
 #include <string>
+#include <vector>
 
 namespace qx {
 
@@ -13,5 +14,16 @@ struct TAlias {
 
     bool operator==(const TAlias&) const = default;
 };
+
+// True when text is the name itself or one of the aliases' names.
+inline bool answersTo(const std::string& name, const std::vector<TAlias>& aliases, const std::string& text)
+{
+    if (name == text)
+        return true;
+    for (const TAlias& a : aliases)
+        if (a.name == text)
+            return true;
+    return false;
+}
 
 } // namespace qx

@@ -110,12 +110,7 @@ void TPrototyp::findPins(TWarningSink* warnings)
 
 bool TPrototyp::answersTo(const std::string& text) const
 {
-    if (name == text)
-        return true;
-    for (const TAlias& a : aliases)
-        if (a.name == text)
-            return true;
-    return false;
+    return qx::answersTo(name, aliases, text);
 }
 
 int32_t TPrototyp::itemIndex(const std::string& text) const

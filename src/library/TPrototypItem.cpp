@@ -39,12 +39,7 @@ void TPrototypItem::setDefaultLimits()
 
 bool TPrototypItem::answersTo(const std::string& text) const
 {
-    if (name == text)
-        return true;
-    for (const TAlias& a : aliases)
-        if (a.name == text)
-            return true;
-    return false;
+    return qx::answersTo(name, aliases, text);
 }
 
 } // namespace qx

@@ -2,6 +2,7 @@
 
 #include "Bus.h"
 #include "Error.h"
+#include "TTokens.h"
 
 #include <cctype>
 
@@ -64,22 +65,16 @@ void TProcessImage::setFromText(const std::string& assignment)
     if (s.kind == Kind::DO || s.kind == Kind::AO)
         throw Error(name(s) + " is an output; only inputs can be set");
     const std::string text = assignment.substr(eq + 1);
-    std::size_t used = 0;
-    long v = 0;
-    try {
-        v = std::stol(text, &used, 0);
-    } catch (const std::logic_error&) {
-        used = 0;
-    }
+    const std::optional<int32_t> v = toInteger(text);
     const long lo = s.kind == Kind::DI ? 0 : -32768;
     const long hi = s.kind == Kind::DI ? 1 : 65535;
-    if (used == 0 || used != text.size() || v < lo || v > hi)
+    if (!v || *v < lo || *v > hi)
         throw Error(name(s) + " takes " + (s.kind == Kind::DI ? "0 or 1" : "a value from -32768 to 65535") + ", not '"
                     + text + "'");
     if (s.kind == Kind::DI)
-        setDigitalInput(s.index, v != 0);
+        setDigitalInput(s.index, *v != 0);
     else
-        setAnalogInput(s.index, uint16_t(v));
+        setAnalogInput(s.index, uint16_t(*v));
 }
 
 bool TProcessImage::digitalInput(int index) const

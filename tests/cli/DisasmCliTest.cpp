@@ -18,18 +18,7 @@ ProcessRun cli(const QStringList& args)
     return qx::test::runProgram(QUORIX_CLI, args);
 }
 
-class CliDisasm : public ::testing::Test {
-protected:
-    QString write(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = dir.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return path;
-    }
-    QTemporaryDir dir;
-};
+class CliDisasm : public ::testing::Test, protected qx::test::TempFiles {};
 
 TEST_F(CliDisasm, ShowsWhatTheAssemblerWrote)
 {

@@ -3,9 +3,12 @@
 
 #include "Error.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
 
+#include <stdexcept>
 #include <string>
 
 namespace qx::test {
@@ -41,5 +44,30 @@ inline ProcessRun runProgram(const QString& program, const QStringList& args, co
     p.waitForFinished(120000);
     return { p.exitCode(), p.readAllStandardOutput().toStdString(), p.readAllStandardError().toStdString() };
 }
+
+// A temporary folder for the files a test writes and reads back.
+class TempFiles {
+public:
+    QString path(const QString& name) const { return dir.filePath(name); }
+
+    // Writes the bytes to the named file and returns its path.
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        QFile f(path(name));
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            throw std::runtime_error("cannot write " + name.toStdString());
+        return f.fileName();
+    }
+
+    std::string read(const QString& name) const
+    {
+        QFile f(path(name));
+        if (!f.open(QIODevice::ReadOnly))
+            throw std::runtime_error("cannot read " + name.toStdString());
+        return f.readAll().toStdString();
+    }
+
+    QTemporaryDir dir;
+};
 
 } // namespace qx::test

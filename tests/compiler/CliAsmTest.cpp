@@ -26,24 +26,7 @@ std::string ff(int n)
     return out;
 }
 
-class CliAsm : public ::testing::Test {
-protected:
-    QString write(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = dir.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return path;
-    }
-    std::string read(const QString& name)
-    {
-        QFile f(dir.filePath(name));
-        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-        return f.readAll().toStdString();
-    }
-    QTemporaryDir dir;
-};
+class CliAsm : public ::testing::Test, protected qx::test::TempFiles {};
 
 TEST_F(CliAsm, PrintsTheRowsOfEveryImageThatReceivedBytes)
 {
