@@ -151,6 +151,12 @@ TOdkaz* TSchema::AddLink(int32_t ax, int32_t ay, const std::string& label, bool 
     link->SnapPosition(px, py);
     link->x = px;
     link->y = py;
+    return AdoptLink(std::move(owned));
+}
+
+TOdkaz* TSchema::AdoptLink(std::unique_ptr<TOdkaz> owned)
+{
+    TOdkaz* link = owned.get();
     wires.push_back(link);
     ownedWires_.push_back(std::move(owned));
     if (!clipboard)
@@ -168,12 +174,7 @@ TOdkaz* TSchema::CopyLink(const TOdkaz& original, int32_t dx, int32_t dy)
     link->height = original.height;
     link->x = int32_t(int64_t(original.x) + dx);
     link->y = int32_t(int64_t(original.y) + dy);
-    wires.push_back(link);
-    ownedWires_.push_back(std::move(owned));
-    if (!clipboard)
-        project->links.Add(*link);
-    link->SetShown(true);
-    return link;
+    return AdoptLink(std::move(owned));
 }
 
 TKoment* TSchema::AddComment(int32_t px, int32_t py, const std::string& text)

@@ -110,6 +110,8 @@ public:
 private:
     friend class TBod;
     friend class TGrafPrvek;
+    // Takes a new link into the wire list and the project's registries.
+    TOdkaz* AdoptLink(std::unique_ptr<TOdkaz> owned);
     std::vector<std::unique_ptr<TBod>> ownedWires_; // points and links
 };
 

@@ -127,16 +127,21 @@ std::string Disassembler::text(const Instruction& in, int dpr)
     return t;
 }
 
-DisasmLine Disassembler::line(const ByteSource& source, uint32_t address, int dpr)
+DisasmLine Disassembler::lineOf(const Instruction& in, int dpr)
 {
-    Instruction in;
-    DecodeTable::decode(source, address, in);
     DisasmLine out;
     out.address = in.address;
     out.bytes.assign(in.bytes, in.bytes + (in.length < sizeof in.bytes ? in.length : sizeof in.bytes));
     out.text = text(in, dpr);
     out.known = in.form != nullptr;
     return out;
+}
+
+DisasmLine Disassembler::line(const ByteSource& source, uint32_t address, int dpr)
+{
+    Instruction in;
+    DecodeTable::decode(source, address, in);
+    return lineOf(in, dpr);
 }
 
 std::vector<DisasmLine> Disassembler::range(const ByteSource& source, uint32_t start, uint32_t end, int dpr)
@@ -146,12 +151,7 @@ std::vector<DisasmLine> Disassembler::range(const ByteSource& source, uint32_t s
     for (uint32_t address = start; address < end;) {
         Instruction in;
         DecodeTable::decode(source, address, in);
-        DisasmLine out;
-        out.address = in.address;
-        out.bytes.assign(in.bytes, in.bytes + (in.length < sizeof in.bytes ? in.length : sizeof in.bytes));
-        out.text = text(in, dpr);
-        out.known = in.form != nullptr;
-        lines.push_back(std::move(out));
+        lines.push_back(lineOf(in, dpr));
 
         int immediate = -1;
         if (in.form && in.form->op == Op::MovA && in.form->width == 8 && in.opd[1].kind == Opd::Imm

@@ -46,6 +46,9 @@ public:
     // Text of a decoded instruction.
     static std::string text(const Instruction& in, int dpr = -1);
 
+    // The line of a decoded instruction.
+    static DisasmLine lineOf(const Instruction& in, int dpr = -1);
+
     // "FE0002  71 9F 00 06     movl xwa,[0x0600]"
     static std::string format(const DisasmLine& line);
 };
