@@ -7,6 +7,7 @@
 #include "TFileSystem.h"
 #include "TLinkRegistry.h"
 #include "TModelEvents.h"
+#include "TPageSetup.h"
 #include "TRamImage.h"
 #include "TRecentList.h"
 #include "TTextMeasurer.h"
@@ -139,6 +140,8 @@ public:
     std::atomic<bool> online { false };
     // Links show live values instead of their names.
     bool showValues = false;
+    // Page size, margins, grid and logo of every sheet.
+    TPageSetup page;
 
     std::vector<std::unique_ptr<TSchema>> sheets;
     TSchema* current = nullptr;  // the visible sheet
