@@ -31,9 +31,12 @@ const std::vector<Command>& commands()
         { "lib", "load a module library and list or check its modules",
           "usage: quorix-cli lib [--dir DIR] [--json]\n"
           "\n"
-          "Loads every module definition file of DIR and its subdirectories\n"
-          "(default: the current directory) as the program does at start, \"Modules.def\"\n"
-          "first. Prints one line per module in registry order:\n"
+          "Loads every module definition file of DIR and its subdirectories as the\n"
+          "program does at start, \"Modules.def\" first. Without --dir, DIR is the\n"
+          "current directory when it holds a library (a \"Modules.def\"), else the\n"
+          "user's workspace ~/.local/share/quorix/workspace, created on first use as a\n"
+          "copy of the installed standard library and demo. Prints one line per\n"
+          "module in registry order:\n"
           "  NAME  group=GROUP version=V inputs=I outputs=O params=P\n"
           "\n"
           "  --dir DIR   the library's start directory\n"
@@ -99,7 +102,8 @@ const std::vector<Command>& commands()
           "usage: quorix-cli check PROJECT [--dir LIBDIR]\n"
           "\n"
           "Loads the module library of LIBDIR and its subdirectories (default: the\n"
-          "current directory), then the project file PROJECT with every sheet. Prints\n"
+          "project's directory when it holds a library, else the user's workspace),\n"
+          "then the project file PROJECT with every sheet. Prints\n"
           "\"ok\" and a summary line\n"
           "  sheets=S elements=E links=L\n"
           "or prints the error (with its line for errors inside a sheet) to standard\n"
@@ -109,9 +113,10 @@ const std::vector<Command>& commands()
         { "fmt", "load a project file and write it out as the program saves it",
           "usage: quorix-cli fmt PROJECT [--dir LIBDIR]\n"
           "\n"
-          "Loads the module library of LIBDIR (default: the current directory) and the\n"
-          "project file PROJECT, and writes the project to standard output exactly as\n"
-          "the program would save it: Windows-1250 bytes, CR LF line ends, elements\n"
+          "Loads the module library of LIBDIR (default: the project's directory when\n"
+          "it holds a library, else the user's workspace) and the project file PROJECT,\n"
+          "and writes the project to standard output exactly as the program would\n"
+          "save it: Windows-1250 bytes, CR LF line ends, elements\n"
           "in sheet order. On error the message goes to standard error and the exit\n"
           "status is 1.\n",
           runFmt },
@@ -145,7 +150,8 @@ const std::vector<Command>& commands()
           "Options:\n"
           "  --always                download even when the controller holds the project\n"
           "  --dir LIBDIR            the library's start directory (default: the\n"
-          "                          current directory)\n"
+          "                          project's directory when it holds a library,\n"
+          "                          else the user's workspace)\n"
           PORT_OPTIONS_HELP,
           runDownload },
         { "compare", "compare a project with what a controller holds",
@@ -159,7 +165,8 @@ const std::vector<Command>& commands()
           "\n"
           "Options:\n"
           "  --dir LIBDIR            the library's start directory (default: the\n"
-          "                          current directory)\n"
+          "                          project's directory when it holds a library,\n"
+          "                          else the user's workspace)\n"
           PORT_OPTIONS_HELP,
           runCompare },
         { "monitor", "download a project if needed and watch the controller run it",
@@ -179,7 +186,8 @@ const std::vector<Command>& commands()
           "  --polls N               stop after N polls (default: on Ctrl+C)\n"
           "  --watch NAME            print the value of an item alias or link name\n"
           "  --dir LIBDIR            the library's start directory (default: the\n"
-          "                          current directory)\n"
+          "                          project's directory when it holds a library,\n"
+          "                          else the user's workspace)\n"
           PORT_OPTIONS_HELP,
           runMonitor },
         { "upgrade", "upgrade a controller's firmware from an upgrade file",
@@ -205,11 +213,13 @@ const std::vector<Command>& commands()
           "usage: quorix-cli compile PROJECT [--dir LIBDIR] [--srec FILE] [--hex] [--listing FILE]\n"
           "\n"
           "Loads the module library of LIBDIR and its subdirectories (default: the\n"
-          "current directory) and the project file PROJECT, and compiles the project\n"
+          "project's directory when it holds a library, a \"Modules.def\", else the\n"
+          "user's workspace) and the project file PROJECT, and compiles the project\n"
           "as the program does: checks, RAM and constant storage, the Init, Do1ms,\n"
           "Nostep and Code routines and the descriptor block with its checksums.\n"
           "LIBDIR is also the start directory: compiling writes the work file\n"
-          "\"work.tqp\" there (a failure to write it is a warning). Prints \"O.K.\" on\n"
+          "\"work.tqp\" there (the user's workspace for the installed standard\n"
+          "library; a failure to write it is a warning). Prints \"O.K.\" on\n"
           "success.\n"
           "\n"
           "  --dir LIBDIR     the library's start directory\n"
@@ -227,8 +237,8 @@ const std::vector<Command>& commands()
         { "info", "compile a project file and print its memory usage",
           "usage: quorix-cli info PROJECT [--dir LIBDIR]\n"
           "\n"
-          "Compiles PROJECT as \"compile\" does (LIBDIR, default the current directory, is\n"
-          "the library and the start directory that receives \"work.tqp\") and prints the\n"
+          "Compiles PROJECT as \"compile\" does (LIBDIR, chosen as there, is the\n"
+          "library and the start directory that receives \"work.tqp\") and prints the\n"
           "report of the Info command: the bytes used of the Data, Code, Init and Const\n"
           "images and the resources taken. On failure the compilation's message goes\n"
           "to standard error and the exit status is 1.\n",

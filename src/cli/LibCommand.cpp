@@ -6,6 +6,7 @@
 #include "Error.h"
 #include "TLibReader.h"
 #include "TLibrary.h"
+#include "TWorkspace.h"
 #include "TWarningSink.h"
 
 #include <QJsonArray>
@@ -97,7 +98,8 @@ int runLib(const std::vector<std::string>& raw)
     CliArgs args(raw, { "dir" }, { "json" });
     if (!args.positional().empty())
         throw UsageError("lib takes no positional arguments");
-    const std::filesystem::path dir = args.has("dir") ? textPath(argText(*args.value("dir"))) : std::filesystem::current_path();
+    const std::filesystem::path dir = args.has("dir") ? textPath(argText(*args.value("dir")))
+                                                      : TWorkspace::installed().startDir(std::filesystem::current_path());
 
     TLibrary library;
     ConsoleWarnings warnings;

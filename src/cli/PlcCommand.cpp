@@ -137,7 +137,7 @@ int runPlc(const std::vector<std::string>& raw)
         if (!plc.readIdText(idText) || !plc.readProjectId(projectId))
             throw Error(std::string(plcText::kReadFailed));
         printLine(idText);
-        printLine("Projekt: " + projectId);
+        printLine("Projekt: " + TPlc::shownProjectId(projectId));
         return kOk;
     }
     if (action == "config") {

@@ -6,8 +6,10 @@
 #include "Error.h"
 #include "TLibReader.h"
 #include "TWarningSink.h"
+#include "TWorkspace.h"
 
 #include <filesystem>
+#include <fstream>
 
 namespace qx::cli {
 
@@ -31,9 +33,16 @@ std::unique_ptr<LoadedProject> loadProject(const std::string& command, const Cli
 {
     if (args.positional().size() != 1)
         throw UsageError(command + " takes one project file");
-    const std::filesystem::path dir
-        = args.has("dir") ? textPath(argText(*args.value("dir"))) : std::filesystem::current_path();
     const std::string file = argText(args.positional().front());
+    // A project that cannot be read is reported as such, before a library
+    // error could hide it.
+    const std::filesystem::path path = textPath(file);
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec) || !std::ifstream(path))
+        throw Error("Cannot open file \"" + file + "\"");
+    TWorkspace workspace = TWorkspace::installed();
+    const std::filesystem::path dir
+        = args.has("dir") ? textPath(argText(*args.value("dir"))) : workspace.libraryDirFor(path);
 
     auto loaded = std::make_unique<LoadedProject>();
     ConsoleWarnings warnings;
@@ -41,7 +50,7 @@ std::unique_ptr<LoadedProject> loadProject(const std::string& command, const Cli
         throw Error(error);
     loaded->project = std::make_unique<TProjekt>(&loaded->library);
     loaded->project->SetEvents(&loaded->events);
-    loaded->project->startDir = dir;
+    loaded->project->startDir = workspace.workDirFor(dir);
     if (std::string error = loaded->project->Open(file); !error.empty())
         throw Error(error);
     return loaded;

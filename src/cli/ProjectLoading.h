@@ -1,6 +1,7 @@
 #pragma once
 // What the project commands share: the library loaded from --dir (default:
-// the current directory) and a project opened from a file named on the
+// the project file's own directory when it holds a library, else the user's
+// workspace, see TWorkspace) and a project opened from a file named on the
 // command line. Messages the model shows while reading go to standard error
 // as warnings.
 
@@ -32,7 +33,9 @@ struct LoadedProject {
 std::unique_ptr<LoadedProject> loadProject(const std::string& command, const std::vector<std::string>& args);
 // The same for a command with options of its own: args parsed with "dir"
 // among its value options. The project's start directory (where the work
-// file goes) is LIBDIR.
+// file goes) is LIBDIR, or the user's workspace for the installed standard
+// workspace. A project file that cannot be read raises its error before the
+// library is read.
 std::unique_ptr<LoadedProject> loadProject(const std::string& command, const CliArgs& args);
 
 } // namespace qx::cli

@@ -9,8 +9,11 @@ namespace qx {
 
 namespace {
 
+// An unprogrammed area (all bytes 0xFF, erased flash) holds no text.
 std::string zeroTerminated(const uint8_t* bytes, std::size_t n)
 {
+    if (std::all_of(bytes, bytes + n, [](uint8_t b) { return b == 0xFF; }))
+        return {};
     const auto* end = std::find(bytes, bytes + n, uint8_t(0));
     return std::string(reinterpret_cast<const char*>(bytes), reinterpret_cast<const char*>(end));
 }
@@ -18,6 +21,11 @@ std::string zeroTerminated(const uint8_t* bytes, std::size_t n)
 } // namespace
 
 TPlc::TPlc(TComPort& port, TPlcSettings& settings) : port_(port), settings_(settings) {}
+
+std::string TPlc::shownProjectId(const std::string& projectId)
+{
+    return projectId.empty() ? std::string(plcText::kNoProject) : projectId;
+}
 
 uint32_t replyTimeoutFor(const TPlcSettings& settings, uint32_t extraMs)
 {

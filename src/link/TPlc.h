@@ -63,9 +63,12 @@ public:
     bool repeat(const std::function<bool()>& service, bool resetPort);
 
     // The project identification: seeds a key of its own with command 255
-    // and reads 40 bytes of data flash at 0x7FC4.
+    // and reads 40 bytes of data flash at 0x7FC4. Both texts are empty when
+    // their area is unprogrammed (all 0xFF).
     bool readProjectId(std::string& text);
     bool readIdText(std::string& text);
+    // The project identification as shown: "(žádný projekt)" when empty.
+    static std::string shownProjectId(const std::string& projectId);
     // Reads the configuration block; the project takes its values and PBaddr
     // becomes the address the controller answers at.
     bool readConfig(TPlcConfig& config);
@@ -109,6 +112,7 @@ inline constexpr std::string_view kReadFailed = "Konfiguraci PLC se nepodařilo 
 inline constexpr std::string_view kConfigWritten = "Konfigurace zapsána do PLC."_w;
 inline constexpr std::string_view kConfigNotConfirmed = "Uložení konfigurace PLC nebylo potvrzeno!"_w;
 inline constexpr std::string_view kCommunicationError = "Chyba komunikace";
+inline constexpr std::string_view kNoProject = "(žádný projekt)"_w;
 } // namespace plcText
 
 } // namespace qx

@@ -130,6 +130,30 @@ TEST_F(PlcFixture, ReadsSettingsAndFailsAsAWhole)
     EXPECT_EQ(stream->resets(), 0) << "settings reads do not reset the port";
 }
 
+TEST_F(PlcFixture, UnprogrammedAreasReadAsNoText)
+{
+    plc->clock = [] { return std::time_t(65536); }; // key 1
+    TScrambler controllerKey;
+    controllerKey.setKey(1);
+    Bytes erasedId(40, 0xFF); // erased flash, as it arrives scrambled
+    controllerKey.unscramble(erasedId);
+    Bytes almostErased(40, 0xFF);
+    almostErased[39] = 'Z'; // one programmed byte makes it a text
+    controllerKey.unscramble(almostErased);
+    replies = { dataReply(erasedId), dataReply(Bytes(64, 0xFF)), dataReply(almostErased) };
+
+    std::string projectId = "old", idText = "old";
+    ASSERT_TRUE(plc->readProjectId(projectId));
+    ASSERT_TRUE(plc->readIdText(idText));
+    EXPECT_EQ(projectId, "");
+    EXPECT_EQ(idText, "");
+    EXPECT_EQ(TPlc::shownProjectId(projectId), std::string("(žádný projekt)"_w));
+    EXPECT_EQ(TPlc::shownProjectId("AB"), "AB");
+
+    ASSERT_TRUE(plc->readProjectId(projectId));
+    EXPECT_EQ(projectId, std::string(39, '\xFF') + "Z");
+}
+
 TEST_F(PlcFixture, ConfigurationGoesToTheOldAddressAndMovesIt)
 {
     settings.answerAddress = 3;

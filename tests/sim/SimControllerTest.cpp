@@ -124,7 +124,7 @@ TEST_F(Controller, AnswersTheSettingsReads)
     TControllerSettings s = plc->readSettings();
     EXPECT_EQ(s.idText, TSimController::defaultIdText());
     EXPECT_EQ(s.config, TPlcConfig());
-    EXPECT_EQ(s.projectId, std::string(40, '\xFF')) << "erased flash";
+    EXPECT_EQ(s.projectId, "") << "erased flash holds no project";
 
     sim.setIdText("CPU X");
     std::string text;

@@ -62,7 +62,7 @@ TEST(SimLine, EveryServiceOverThePseudoTerminal)
 
     TControllerSettings s = plc.readSettings();
     EXPECT_EQ(s.idText, fromUtf8("Dravik CPU-16LX v2.3 (zkouška)"));
-    EXPECT_EQ(s.projectId, std::string(40, '\xFF')) << "erased flash, FF bytes through the line";
+    EXPECT_EQ(s.projectId, "") << "erased flash (FF bytes through the line) holds no project";
     EXPECT_EQ(s.config, (TPlcConfig { 10, 38, 5, 5, 0 }));
 
     // The FDL status request, a fixed frame.
