@@ -27,7 +27,8 @@ std::unique_ptr<LoadedProject> loadProject(const std::string& command, const std
     return loadProject(command, CliArgs(raw, { "dir" }, {}));
 }
 
-std::unique_ptr<LoadedProject> loadProject(const std::string& command, const CliArgs& args)
+std::unique_ptr<LoadedProject> loadProject(const std::string& command, const CliArgs& args,
+                                           const TTextMeasurer* measurer)
 {
     if (args.positional().size() != 1)
         throw UsageError(command + " takes one project file");
@@ -41,6 +42,8 @@ std::unique_ptr<LoadedProject> loadProject(const std::string& command, const Cli
         throw Error(error);
     loaded->project = std::make_unique<TProjekt>(&loaded->library);
     loaded->project->SetEvents(&loaded->events);
+    if (measurer)
+        loaded->project->SetMeasurer(measurer);
     loaded->project->startDir = dir;
     if (std::string error = loaded->project->Open(file); !error.empty())
         throw Error(error);

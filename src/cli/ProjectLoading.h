@@ -32,7 +32,9 @@ struct LoadedProject {
 std::unique_ptr<LoadedProject> loadProject(const std::string& command, const std::vector<std::string>& args);
 // The same for a command with options of its own: args parsed with "dir"
 // among its value options. The project's start directory (where the work
-// file goes) is LIBDIR.
-std::unique_ptr<LoadedProject> loadProject(const std::string& command, const CliArgs& args);
+// file goes) is LIBDIR. A measurer given is installed before the project is
+// read (link and comment sizes are fixed as they are created).
+std::unique_ptr<LoadedProject> loadProject(const std::string& command, const CliArgs& args,
+                                           const TTextMeasurer* measurer = nullptr);
 
 } // namespace qx::cli
