@@ -329,14 +329,18 @@ void TSheetPainter::paintLink(QPainter& p, const TOdkaz& link, const TPaintOptio
     if (o.selection && link.selected)
         p.fillRect(QRect(r.x(), r.y(), r.width() + 1, r.height() + 1), kSelection);
     p.setFont(SheetFont());
-    const int textWidth = r.width() - 9;
-    p.fillRect(QRect(r.x() + 9, r.y(), textWidth, r.height()), o.printing ? kPrintedLink : QColor(Qt::white));
+    // A target link's text starts after its anchor's marker. A source link's
+    // wire leaves at the right, so its text sits between the two markers,
+    // which fall on the blanks around the label.
+    const int textX = link.IsSource() ? r.x() + 4 : r.x() + 9;
+    const QRect textBox(textX, r.y(), r.width() - 9, r.height());
+    p.fillRect(textBox, o.printing ? kPrintedLink : QColor(Qt::white));
     // A thin frame keeps the label apart from wires running past it.
     const QPen pen = p.pen();
     p.setPen(QPen(Qt::gray, pen.widthF()));
-    p.drawRect(QRect(r.x() + 8, r.y(), textWidth + (link.IsSource() ? -8 : 0), r.height() - 1));
+    p.drawRect(textBox.adjusted(-1, 0, 0, -1));
     p.setPen(pen);
-    drawText(p, r.x() + 9, r.y(), text);
+    drawText(p, textX, r.y(), text);
 
     const QImage& marker = TPointArt::picture(link.PointBitmap(o.printing));
     const int markerY = link.AnchorY() - 2;
