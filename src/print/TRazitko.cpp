@@ -9,6 +9,8 @@
 #include <QFormLayout>
 #include <QLineEdit>
 
+#include <functional>
+
 namespace qx {
 
 namespace {
@@ -24,7 +26,8 @@ TRazitko::TRazitko(TSchema* sheet, QWidget* parent) : QDialog(parent), sheet_(sh
     // One edit per field: filled from the sheet, every edit stored at once.
     // A text the sheet refuses (a double quote, a line break) goes back to
     // what the sheet holds.
-    auto edit = [&](std::string_view caption, std::string TSchema::*field, void (TSchema::*setter)(const std::string&)) {
+    using Field = std::string TSchema::*;
+    auto edit = [this, form](std::string_view caption, Field field, std::function<void(const std::string&)> store) {
         auto* line = new QLineEdit;
         form->addRow(toUnicode(caption), line);
         if (!sheet_) {
@@ -32,19 +35,20 @@ TRazitko::TRazitko(TSchema* sheet, QWidget* parent) : QDialog(parent), sheet_(sh
             return line;
         }
         line->setText(toUnicode(sheet_->*field));
-        connect(line, &QLineEdit::textEdited, this, [this, line, field, setter](const QString& text) {
+        connect(line, &QLineEdit::textEdited, this, [this, line, field, store](const QString& text) {
             try {
-                (sheet_->*setter)(fromUnicode(text));
+                store(fromUnicode(text));
             } catch (const Error&) {
                 line->setText(toUnicode(sheet_->*field));
             }
         });
         return line;
     };
-    title = edit(kTitle, &TSchema::title, &TSchema::SetTitle);
-    author = edit("Autor:", &TSchema::author, &TSchema::SetAuthor);
-    docnum = edit(kDocnum, &TSchema::docnum, &TSchema::SetDocnum);
-    revision = edit("Revize:", &TSchema::revision, &TSchema::SetRevision);
+    TSchema* s = sheet_;
+    title = edit(kTitle, &TSchema::title, [s](const std::string& t) { s->SetTitle(t); });
+    author = edit("Autor:", &TSchema::author, [s](const std::string& t) { s->SetAuthor(t); });
+    docnum = edit(kDocnum, &TSchema::docnum, [s](const std::string& t) { s->SetDocnum(t); });
+    revision = edit("Revize:", &TSchema::revision, [s](const std::string& t) { s->SetRevision(t); });
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     form->addRow(buttons);
