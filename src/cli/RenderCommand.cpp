@@ -81,6 +81,7 @@ int runRender(const std::vector<std::string>& raw)
         QSvgGenerator svg;
         svg.setFileName(fileArg(file));
         svg.setSize(size);
+        svg.setResolution(96);
         svg.setViewBox(QRect(QPoint(0, 0), size));
         svg.setTitle(toUnicode(sheet.name));
         QPainter p;
