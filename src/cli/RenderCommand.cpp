@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QSvgGenerator>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -62,8 +63,12 @@ int runRender(const std::vector<std::string>& raw)
     options.scale = scale;
     options.showValues = args.has("values");
     options.grid = args.has("grid");
+    // The page and whatever lies beyond it, also left of or above it.
     const QRect extent = TSheetPainter::Extent(sheet);
-    const QSize size(int(std::ceil((extent.right() + 1) * scale)), int(std::ceil((extent.bottom() + 1) * scale)));
+    const QPoint origin(std::min(extent.left(), 0), std::min(extent.top(), 0));
+    options.offset = -QPointF(origin) * scale;
+    const QSize size(int(std::ceil((extent.right() + 1 - origin.x()) * scale)),
+                     int(std::ceil((extent.bottom() + 1 - origin.y()) * scale)));
     TSheetPainter painter;
 
     if (args.has("png")) {

@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QPrinter>
 
+#include <algorithm>
+
 namespace qx {
 
 namespace {
@@ -57,15 +59,18 @@ std::string TSheetPrinter::Print(QPrinter& printer, const std::vector<const TSch
         }
         first = false;
         const QRect area = printableRect(Geometry(printer), sheet->project->page);
+        // Everything on the sheet is printed, also what lies left of or
+        // above the page.
         const QRect sheetExtent = TSheetPainter::Extent(*sheet);
+        const QPoint origin(std::min(sheetExtent.left(), 0), std::min(sheetExtent.top(), 0));
         const QSize extent = drawingExtent(TSheetPainter::PageSize(*sheet->project) + QSize(1, 1),
-                                           QSize(sheetExtent.right() + 1, sheetExtent.bottom() + 1));
+                                           QSize(sheetExtent.right() + 1 - origin.x(), sheetExtent.bottom() + 1 - origin.y()));
         const double scale = printScale(area, extent);
         if (scale <= 0)
             continue;
         TPaintOptions options;
         options.scale = scale;
-        options.offset = area.topLeft();
+        options.offset = QPointF(area.topLeft()) - QPointF(origin) * scale;
         options.printing = true;
         options.selection = false;
         options.penWidth = printPenWidth(scale);

@@ -55,10 +55,21 @@ TEST(CliRender, PngAndSvgOfADemoSheet)
     ASSERT_EQ(r.status, 0) << r.err;
     QImage image(temp.path("demo.png"));
     ASSERT_FALSE(image.isNull());
+    // Links left of the page are in the picture too: the page ends a line
+    // in from the right edge.
+    ASSERT_GT(image.width(), 1085);
+    EXPECT_EQ(image.height(), 757);
+    EXPECT_EQ(image.pixel(image.width() - 1, 10), qRgb(0, 0, 0));
+    EXPECT_EQ(image.pixel(image.width() - 2, 10), qRgb(255, 255, 255));
+
+    const QString project = temp.write("tri.qpr", kThreeSheets);
+    r = cli({ "render", project, "--dir", kWorkspace, "--png", temp.path("page.png") });
+    ASSERT_EQ(r.status, 0) << r.err;
+    image.load(temp.path("page.png"));
     EXPECT_EQ(image.size(), QSize(1085, 757)) << "the page and its border";
     EXPECT_EQ(image.pixel(1084, 10), qRgb(0, 0, 0));
 
-    r = cli({ "render", kDemo, "--dir", kWorkspace, "--sheet", "2", "--scale", "2", "--values", "--png",
+    r = cli({ "render", project, "--dir", kWorkspace, "--sheet", "3", "--scale", "2", "--values", "--png",
               temp.path("x2.png") });
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(QImage(temp.path("x2.png")).size(), QSize(2170, 1514));
@@ -67,7 +78,8 @@ TEST(CliRender, PngAndSvgOfADemoSheet)
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string svg = temp.read("demo.svg");
     EXPECT_NE(svg.find("<svg"), std::string::npos);
-    EXPECT_NE(svg.find("viewBox=\"0 0 1085 757\""), std::string::npos);
+    EXPECT_NE(svg.find("viewBox=\"0 0 "), std::string::npos);
+    EXPECT_NE(svg.find(" 757\""), std::string::npos) << "the page's height";
     EXPECT_NE(svg.find("hladina"), std::string::npos) << "texts stay texts";
 }
 
