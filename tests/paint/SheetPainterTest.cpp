@@ -156,6 +156,54 @@ TEST_F(SheetPainter, SymbolWithWhiteTransparentAndSelectionFrame)
     EXPECT_EQ(paint(noSelection, kGreen).pixel(45, 45), kGreen);
 }
 
+TEST_F(SheetPainter, StatePicturesFollowTheWatchedItem)
+{
+    // Two overlapping pictures: red for V in 1..5, blue for V in 3..Max% of
+    // 50 (the bound scaled by the item Max); the first declared ends on top.
+    TPrototyp& proto = module("LAMP", { { "V", 16, 10 }, { "Max", 16, 10 } }, {}, QSize(24, 16));
+    proto.symbol.fill(Qt::white);
+    auto picture = [](QColor colour) {
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(colour);
+        return image;
+    };
+    TStatePicture red;
+    red.item = 0;
+    red.low = 1;
+    red.high = 5;
+    red.dx = 2;
+    red.dy = 2;
+    red.picture = picture(Qt::red);
+    TStatePicture blue = red;
+    blue.low = 3;
+    blue.high = 50;
+    blue.highItem = 1;
+    blue.dx = 4;
+    blue.picture = picture(Qt::blue);
+    proto.states = { red, blue };
+    TGrafPrvek* lamp = sheet->AddElement(proto, 40, 40);
+    TItem& v = *lamp->FindItem("V");
+    lamp->FindItem("Max")->StoreValue(20); // blue up to 20 * 50 / 100 = 10
+
+    struct Case {
+        int32_t value;
+        QRgb at43;   // (42..45) red only
+        QRgb at47;   // (44..47) blue only
+        QRgb overlap; // (44, 42)
+    };
+    const QRgb r = qRgb(255, 0, 0), b = qRgb(0, 0, 255);
+    const Case cases[] = {
+        { 0, kWhite, kWhite, kWhite }, { 1, r, kWhite, r }, { 4, r, b, r }, { 10, kWhite, b, b }, { 11, kWhite, kWhite, kWhite },
+    };
+    for (const Case& c : cases) {
+        v.StoreValue(c.value);
+        const QImage image = paint();
+        EXPECT_EQ(image.pixel(42, 43), c.at43) << c.value;
+        EXPECT_EQ(image.pixel(47, 43), c.at47) << c.value;
+        EXPECT_EQ(image.pixel(44, 42), c.overlap) << c.value;
+    }
+}
+
 TEST_F(SheetPainter, LinkShowsItsNameThenItsValue)
 {
     TPrototyp& source = module("K", { { "Q", 16, -10 } }, { QPoint(24, 8) }, QSize(24, 16));
