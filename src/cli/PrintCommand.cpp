@@ -23,8 +23,6 @@
 
 namespace qx::cli {
 
-const TSchema& sheetOption(const CliArgs& args, const TProjekt& project);
-
 namespace {
 
 // The --page names, by the page setup's size index.

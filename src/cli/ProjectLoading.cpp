@@ -5,6 +5,7 @@
 #include "Cp1250.h"
 #include "Error.h"
 #include "TLibReader.h"
+#include "TSchema.h"
 #include "TWarningSink.h"
 
 #include <filesystem>
@@ -48,6 +49,15 @@ std::unique_ptr<LoadedProject> loadProject(const std::string& command, const Cli
     if (std::string error = loaded->project->Open(file); !error.empty())
         throw Error(error);
     return loaded;
+}
+
+// The sheet of a 1-based --sheet option (default: the first).
+const TSchema& sheetOption(const CliArgs& args, const TProjekt& project)
+{
+    if (project.sheets.empty())
+        throw Error("the project has no sheet");
+    const long n = args.numberIn("sheet", 1, 1, long(project.sheets.size()));
+    return *project.sheets[std::size_t(n - 1)];
 }
 
 } // namespace qx::cli

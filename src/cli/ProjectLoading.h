@@ -13,6 +13,10 @@
 #include <memory>
 #include <string>
 
+namespace qx {
+class TSchema;
+}
+
 namespace qx::cli {
 
 class ConsoleEvents : public TModelEvents {
@@ -36,5 +40,9 @@ std::unique_ptr<LoadedProject> loadProject(const std::string& command, const std
 // read (link and comment sizes are fixed as they are created).
 std::unique_ptr<LoadedProject> loadProject(const std::string& command, const CliArgs& args,
                                            const TTextMeasurer* measurer = nullptr);
+
+// The sheet of a 1-based --sheet option (default: the first). Raises
+// UsageError for a number out of range, Error for a project without sheets.
+const TSchema& sheetOption(const CliArgs& args, const TProjekt& project);
 
 } // namespace qx::cli

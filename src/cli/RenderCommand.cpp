@@ -40,15 +40,6 @@ double scaleOption(const CliArgs& args)
 
 } // namespace
 
-// The sheet of a 1-based --sheet option (default: the first).
-const TSchema& sheetOption(const CliArgs& args, const TProjekt& project)
-{
-    if (project.sheets.empty())
-        throw Error("the project has no sheet");
-    const long n = args.numberIn("sheet", 1, 1, long(project.sheets.size()));
-    return *project.sheets[std::size_t(n - 1)];
-}
-
 int runRender(const std::vector<std::string>& raw)
 {
     const CliArgs args(raw, { "dir", "sheet", "scale", "png", "svg" }, { "values", "grid" });
