@@ -243,6 +243,44 @@ const std::vector<Command>& commands()
           "images and the resources taken. On failure the compilation's message goes\n"
           "to standard error and the exit status is 1.\n",
           runInfo },
+        { "render", "draw one sheet of a project as a PNG or SVG picture",
+          "usage: quorix-cli render PROJECT [--dir LIBDIR] [--sheet N] [--values] [--grid]\n"
+          "                         [--scale S] (--png FILE | --svg FILE)\n"
+          "\n"
+          "Loads the library from LIBDIR (default: the current directory) and the\n"
+          "project file PROJECT, and draws sheet N (1 for the first, the default) as\n"
+          "the screen shows it: page border, title block, elements, wires, links and\n"
+          "comments. The picture covers the page and everything placed beyond it.\n"
+          "\n"
+          "  --values    links show their values (as the project file holds them)\n"
+          "              instead of their names\n"
+          "  --grid      dots at every multiple of 8 inside the page\n"
+          "  --scale S   picture pixels per sheet pixel (default 1, 0.1 to 16)\n"
+          "  --png FILE  write a PNG picture\n"
+          "  --svg FILE  write an SVG drawing (vector lines and text)\n"
+          "\n"
+          "On failure the message goes to standard error and the exit status is 1.\n",
+          runRender },
+        { "print", "print sheets of a project to a PDF file, one page per sheet",
+          "usage: quorix-cli print PROJECT [--dir LIBDIR] [--sheet N] --pdf FILE\n"
+          "                        [--page a4-landscape|a4-portrait|a3-landscape|a3-portrait]\n"
+          "                        [--margins L,T,R,B] [--logo FILE]\n"
+          "\n"
+          "Prints every sheet of PROJECT in tab order, or only sheet N (1 for the\n"
+          "first), through Qt's printer into a PDF file: one page per sheet, each\n"
+          "with its page border and filled-in title block, scaled to fill the paper\n"
+          "inside the margins.\n"
+          "\n"
+          "  --dir LIBDIR    the library's start directory (default: the current\n"
+          "                  directory)\n"
+          "  --page SIZE     paper and sheet page (default a4-landscape, 1084 x 756\n"
+          "                  sheet pixels; a4-portrait 756 x 1084, a3-landscape\n"
+          "                  1512 x 1084, a3-portrait 1084 x 1512)\n"
+          "  --margins L,T,R,B  margins in millimetres (default 5,5,5,5)\n"
+          "  --logo FILE     a company logo drawn into the title block\n"
+          "\n"
+          "On failure the message goes to standard error and the exit status is 1.\n",
+          runPrint },
     };
     return table;
 }

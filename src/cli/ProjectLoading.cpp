@@ -5,6 +5,7 @@
 #include "Cp1250.h"
 #include "Error.h"
 #include "TLibReader.h"
+#include "TSchema.h"
 #include "TWarningSink.h"
 #include "TWorkspace.h"
 
@@ -29,7 +30,8 @@ std::unique_ptr<LoadedProject> loadProject(const std::string& command, const std
     return loadProject(command, CliArgs(raw, { "dir" }, {}));
 }
 
-std::unique_ptr<LoadedProject> loadProject(const std::string& command, const CliArgs& args)
+std::unique_ptr<LoadedProject> loadProject(const std::string& command, const CliArgs& args,
+                                           const TTextMeasurer* measurer)
 {
     if (args.positional().size() != 1)
         throw UsageError(command + " takes one project file");
@@ -50,10 +52,21 @@ std::unique_ptr<LoadedProject> loadProject(const std::string& command, const Cli
         throw Error(error);
     loaded->project = std::make_unique<TProjekt>(&loaded->library);
     loaded->project->SetEvents(&loaded->events);
+    if (measurer)
+        loaded->project->SetMeasurer(measurer);
     loaded->project->startDir = workspace.workDirFor(dir);
     if (std::string error = loaded->project->Open(file); !error.empty())
         throw Error(error);
     return loaded;
+}
+
+// The sheet of a 1-based --sheet option (default: the first).
+const TSchema& sheetOption(const CliArgs& args, const TProjekt& project)
+{
+    if (project.sheets.empty())
+        throw Error("the project has no sheet");
+    const long n = args.numberIn("sheet", 1, 1, long(project.sheets.size()));
+    return *project.sheets[std::size_t(n - 1)];
 }
 
 } // namespace qx::cli

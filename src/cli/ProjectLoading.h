@@ -14,6 +14,10 @@
 #include <memory>
 #include <string>
 
+namespace qx {
+class TSchema;
+}
+
 namespace qx::cli {
 
 class ConsoleEvents : public TModelEvents {
@@ -35,7 +39,13 @@ std::unique_ptr<LoadedProject> loadProject(const std::string& command, const std
 // among its value options. The project's start directory (where the work
 // file goes) is LIBDIR, or the user's workspace for the installed standard
 // workspace. A project file that cannot be read raises its error before the
-// library is read.
-std::unique_ptr<LoadedProject> loadProject(const std::string& command, const CliArgs& args);
+// library is read. A measurer given is installed before the project is read
+// (link and comment sizes are fixed as they are created).
+std::unique_ptr<LoadedProject> loadProject(const std::string& command, const CliArgs& args,
+                                           const TTextMeasurer* measurer = nullptr);
+
+// The sheet of a 1-based --sheet option (default: the first). Raises
+// UsageError for a number out of range, Error for a project without sheets.
+const TSchema& sheetOption(const CliArgs& args, const TProjekt& project);
 
 } // namespace qx::cli

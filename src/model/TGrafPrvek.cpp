@@ -37,7 +37,6 @@ void TGrafPrvek::Create(int32_t px, int32_t py)
 {
     SetShown(false);
     lowerLabel = upperLabel = -1;
-    lowerLength = upperLength = 0;
     width = prototype->symbol.width();
     height = prototype->symbol.height();
 
@@ -52,7 +51,6 @@ void TGrafPrvek::Create(int32_t px, int32_t py)
 
     upperLabel = prototype->upper;
     lowerLabel = prototype->lower;
-    upperLength = lowerLength = 0;
 
     Move(px, py);
 
@@ -194,18 +192,13 @@ NameResolver TGrafPrvek::Resolver() const
     };
 }
 
-std::string TGrafPrvek::LabelText(bool upper)
+std::string TGrafPrvek::LabelText(bool upper) const
 {
     const int32_t index = upper ? upperLabel : lowerLabel;
-    int32_t& length = upper ? upperLength : lowerLength;
     if (index < 0 || std::size_t(index) >= items.size())
         return {};
     const TItem& item = *items[std::size_t(index)];
-    std::string text = (item.alias.empty() ? item.Name() : item.alias) + "=" + item.FormattedValue() + " ";
-    if (int32_t(text.size()) < length)
-        text.append(std::size_t(length) - text.size(), ' ');
-    length = int32_t(text.size());
-    return text;
+    return (item.alias.empty() ? item.Name() : item.alias) + "=" + item.FormattedValue() + " ";
 }
 
 const std::vector<std::string>& TGrafPrvek::GlobalExclude() const { return prototype->globalExclude; }

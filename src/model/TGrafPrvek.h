@@ -45,10 +45,10 @@ public:
     // values; an unknown name raises "Unknown item name:" + name.
     NameResolver Resolver() const;
 
-    // The label text of the lower (false) or upper (true) label item, padded
-    // with blanks to the length shown last time, which it then remembers;
-    // empty when the label item is not set.
-    std::string LabelText(bool upper);
+    // The label text of the lower (false) or upper (true) label item: name
+    // or alias, "=", the formatted current value and a blank; empty when the
+    // label item is not set. Raises what reading the value raises.
+    std::string LabelText(bool upper) const;
 
     // Lists of the prototype used by compilation.
     const std::vector<std::string>& GlobalExclude() const;
@@ -59,9 +59,7 @@ public:
 
     const TPrototyp* prototype;
     int32_t lowerLabel = -1;
-    int32_t lowerLength = 0;
     int32_t upperLabel = -1;
-    int32_t upperLength = 0;
     std::vector<std::unique_ptr<TItem>> items;
     std::vector<std::unique_ptr<TPin>> pins;
 

@@ -62,13 +62,11 @@ void TPrvek::SetShown(bool flag)
         return;
     if (flag) {
         shown = true;
-        erased = false;
         Repaint();
         OnShown();
     } else {
         OnHidden();
         Repaint();
-        erased = true;
         shown = false;
     }
 }

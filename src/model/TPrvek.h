@@ -54,10 +54,9 @@ public:
     int32_t width = 0, height = 0;
     bool selected = false;
     TSchema* sheet;
-    bool painted = false;
     bool shown = false;
-    bool erased = true;
-    bool painting = false;
+    // Nothing of painting is kept here: the painter (src/paint) draws whole
+    // areas from the model as it is.
 };
 
 // Rounds down to a multiple of the grid, also below zero. Computed in 64 bits

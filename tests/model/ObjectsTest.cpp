@@ -82,7 +82,7 @@ TEST_F(Objects, ElementCreation)
     element->items[2]->alias = "speed";
     EXPECT_EQ(element->LabelText(true), "speed=-3 ");
     element->items[2]->StoreValue(5);
-    EXPECT_EQ(element->LabelText(true), "speed=5  "); // padded to the length shown before
+    EXPECT_EQ(element->LabelText(true), "speed=5 ");
     EXPECT_EQ(sheet->elements.size(), 1u);
     EXPECT_TRUE(element->shown);
     EXPECT_TRUE(element->pins[0]->shown);
