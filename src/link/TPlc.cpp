@@ -56,15 +56,15 @@ bool TPlc::readProjectId(std::string& text)
 {
     TScrambler key;
     uint8_t seed[4];
-    key.seed(TScrambler::kIdentificationCommand, clock(), seed);
+    key.seed(cmd::kSeedOnly, clock(), seed);
     TPbRequest rq = request();
     rq.writeArea = area::kCommand;
     rq.writeAddress = 0;
     rq.setWriteData(seed);
     rq.readArea = area::kDataFlash;
-    rq.readAddress = kProjectIdAddress;
-    rq.readCount = kProjectIdLength;
-    std::array<uint8_t, kProjectIdLength> data {};
+    rq.readAddress = layout::flashAddress(desc::kName);
+    rq.readCount = desc::kProjectIdSize;
+    std::array<uint8_t, desc::kProjectIdSize> data {};
     if (!repeat([&] { return WriteRead(rq, data.data()); }, false))
         return false;
     key.scramble(data);
@@ -76,8 +76,8 @@ bool TPlc::readIdText(std::string& text)
 {
     TPbRequest rq = request();
     rq.readArea = area::kIdText;
-    rq.readCount = kIdTextLength;
-    std::array<uint8_t, kIdTextLength> data {};
+    rq.readCount = area::kIdTextSize;
+    std::array<uint8_t, area::kIdTextSize> data {};
     if (!repeat([&] { return Read(rq, data.data()); }, false))
         return false;
     text = zeroTerminated(data.data(), data.size());
@@ -131,7 +131,7 @@ void TPlc::write(const TRamWritePlan& value)
 {
     TPbRequest rq = request();
     rq.readArea = area::kCommand;
-    rq.readAddress = kStatusAddress;
+    rq.readAddress = status::kAddress;
     rq.readCount = uint8_t(status_.size());
     const TRamWritePlan::Part& first = value.parts.at(0);
     rq.writeArea = first.area;
@@ -175,7 +175,7 @@ bool TPlc::readStatus()
 {
     TPbRequest rq = request();
     rq.readArea = area::kCommand;
-    rq.readAddress = kStatusAddress;
+    rq.readAddress = status::kAddress;
     rq.readCount = uint8_t(status_.size());
     TStatusBlock status {};
     if (!repeat([&] { return Read(rq, status.data()); }, false))

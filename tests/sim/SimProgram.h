@@ -43,7 +43,7 @@ struct SimProgram {
     void load(sim::TSimRuntime& rt) const
     {
         for (const TEPROM& image : images.all()) {
-            const uint32_t at = image.name == "Data" ? sim::TSimRuntime::kInitialData : uint32_t(image.base);
+            const uint32_t at = image.name == "Data" ? layout::kInitialData : uint32_t(image.base);
             rt.bus().load(at, image.bytes());
         }
     }

@@ -1,6 +1,5 @@
 // Framing and reply validation against frames typed from the FDL tables.
 
-#include "Error.h"
 #include "FdlFrame.h"
 
 #include <gtest/gtest.h>
@@ -35,12 +34,7 @@ TEST(FdlFrame, RefusesLengthsThatAreNoTelegram)
 {
     for (std::size_t n : { 0, 2, 3, 4, 5, 256, 300 }) {
         Bytes t(n, 0x33);
-        try {
-            fdl::frameTelegram(t);
-            ADD_FAILURE() << n;
-        } catch (const Error& e) {
-            EXPECT_EQ(e.message(), "Invalid PBT length.") << n;
-        }
+        EXPECT_FALSE(fdl::frameTelegram(t)) << n;
         EXPECT_EQ(t, Bytes(n, 0x33)) << "touched at length " << n;
     }
 }

@@ -31,9 +31,9 @@ uint8_t checksum(std::span<const uint8_t> bytes);
 bool validTelegramLength(std::size_t n);
 
 // Overwrites the framing bytes of a telegram of telegram.size() bytes in wire
-// order: start byte(s), length bytes, FCS and end byte. Raises Error
-// "Invalid PBT length." for a length that is not 1, 6 or 7..255.
-void frameTelegram(std::span<uint8_t> telegram);
+// order: start byte(s), length bytes, FCS and end byte. A length that is not
+// 1, 6 or 7..255 leaves the bytes untouched and returns false.
+bool frameTelegram(std::span<uint8_t> telegram);
 
 // Why a received byte sequence is not a frame.
 enum class FrameError {
