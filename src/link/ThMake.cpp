@@ -189,7 +189,7 @@ void ThMake::command(uint8_t c)
     if (!withoutReply)
         state_.SetStatus(status);
     if (status[status::kResult] != 0 && c != cmd::kSeedOnly)
-        throw Error("Command " + std::to_string(c) + " result " + std::to_string(status[2]));
+        throw Error("Command " + std::to_string(c) + " result " + std::to_string(status[status::kResult]));
 }
 
 bool ThMake::compare()
