@@ -103,7 +103,7 @@ TControllerSettings TPlc::readSettings(const std::string* ownProjectId)
     TControllerSettings s;
     bool ok;
     if (ownProjectId) {
-        s.projectId = ownProjectId->substr(0, 39);
+        s.projectId = ownProjectId->substr(0, desc::kProjectIdSize - 1);
         ok = true;
     } else {
         ok = readProjectId(s.projectId);
