@@ -21,6 +21,13 @@ constexpr uint8_t kFixedStart = 0x10;
 constexpr uint8_t kVariableStart = 0x68;
 constexpr uint8_t kEnd = 0x16;
 
+// The frame control byte of a request: the request bit, and the function in
+// the low four bits (send data with or without acknowledgement, send and
+// request data, request FDL status).
+constexpr uint8_t kRequestBit = 0x40;
+constexpr uint8_t kFunctionMask = 0x0F;
+constexpr uint8_t kSdaLow = 0x3, kSdaHigh = 0x5, kSrdLow = 0xC, kSrdHigh = 0xD, kFdlStatus = 0x9;
+
 constexpr std::size_t kMaxTelegram = 255;
 constexpr std::size_t kMinLe = 3;
 constexpr std::size_t kMaxLe = 249;

@@ -10,9 +10,13 @@ namespace qx::sim {
 
 namespace {
 
-constexpr uint8_t kRequestBit = 0x40;
-constexpr uint8_t kFunctionMask = 0x0F;
-constexpr uint8_t kSdaLow = 0x3, kSdaHigh = 0x5, kSrdLow = 0xC, kSrdHigh = 0xD, kFdlStatus = 0x9;
+using fdl::kFdlStatus;
+using fdl::kFunctionMask;
+using fdl::kRequestBit;
+using fdl::kSdaHigh;
+using fdl::kSdaLow;
+using fdl::kSrdHigh;
+using fdl::kSrdLow;
 
 uint16_t get16(std::span<const uint8_t> b, std::size_t at)
 {
