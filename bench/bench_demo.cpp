@@ -69,7 +69,7 @@ int main(int argc, char** argv)
     // The runtime: the running machine, inputs set as ./run sets them.
     sim::TSimRuntime rt;
     for (const TEPROM& image : images.all())
-        rt.bus().load(image.name == "Data" ? sim::TSimRuntime::kInitialData : uint32_t(image.base), image.bytes());
+        rt.bus().load(image.name == "Data" ? layout::kInitialData : uint32_t(image.base), image.bytes());
     rt.setLoopMs(0);
     rt.reset();
     rt.setInput("DI0=1");

@@ -4,6 +4,7 @@
 #include "CliArgs.h"
 #include "Commands.h"
 #include "Console.h"
+#include "ControllerMemory.h"
 
 #include "Cp1250.h"
 #include "Disassembler.h"
@@ -23,11 +24,12 @@ namespace {
 
 struct Entry {
     const char* routine;
-    int32_t slot; // address of the entry in the descriptor block
+    uint32_t slot; // address of the entry in the descriptor block
 };
 
 constexpr Entry kEntries[] = {
-    { "Init", 0xFF7F00 }, { "Code", 0xFF7F04 }, { "Nostep", 0xFF7F08 }, { "Do1ms", 0xFF7F10 },
+    { "Init", desc::kInitEntry }, { "Code", desc::kCodeEntry }, { "Nostep", desc::kNostepEntry },
+    { "Do1ms", desc::kDo1msEntry },
 };
 
 bool sameName(std::string_view a, std::string_view b)

@@ -569,7 +569,7 @@ void TCompilation::checkUnusedRam() const
     const TEPROM& data = images_.data();
     const std::vector<uint8_t>& bytes = data.bytes();
     const int32_t from = dataBytesInUse_;
-    const int32_t to = data.length - 256;
+    const int32_t to = data.length - layout::kDataTop;
     for (int32_t offset = from; offset < to; ++offset)
         if (bytes[std::size_t(offset)] != 0xFF)
             throw Error("write to unused RAM");

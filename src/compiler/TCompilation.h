@@ -13,6 +13,7 @@
 // and sets the project's compiled flag only on success. It runs on the
 // transfer worker's thread while the window reads the progress counter.
 
+#include "ControllerMemory.h"
 #include "SymbolTable.h"
 #include "TElementAdapter.h"
 #include "TImages.h"
@@ -37,23 +38,6 @@ class TPrvek;
 class TSchema;
 struct TCodeSection;
 enum class TSectionKind;
-
-// The descriptor block (the Desc image).
-namespace desc {
-inline constexpr int32_t kInitEntry = 0xFF7F00;
-inline constexpr int32_t kCodeEntry = 0xFF7F04;
-inline constexpr int32_t kNostepEntry = 0xFF7F08;
-inline constexpr int32_t kConstEnd = 0xFF7F0C;
-inline constexpr int32_t kDo1msEntry = 0xFF7F10;
-inline constexpr int32_t kZero = 0xFF7FC0;
-inline constexpr int32_t kName = 0xFF7FC4;
-inline constexpr std::size_t kNameLength = 38;
-inline constexpr int32_t kCrcCodeFirstHalf = 0xFF7FF4;
-inline constexpr int32_t kCrcCode = 0xFF7FF6;
-inline constexpr int32_t kCrcInit = 0xFF7FF8; // after Vectors and Init
-inline constexpr int32_t kCrcConst = 0xFF7FFA;
-inline constexpr int32_t kByteSum = 0xFF7FFC;
-} // namespace desc
 
 class TCompilation {
 public:

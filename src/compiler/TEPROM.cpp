@@ -2,6 +2,7 @@
 
 #include "Error.h"
 #include "Hex.h"
+#include "LittleEndian.h"
 
 #include <algorithm>
 
@@ -37,16 +38,12 @@ void TEPROM::WriteByte(int32_t address, int32_t value)
 
 void TEPROM::WriteWord(int32_t address, int32_t value)
 {
-    const std::size_t o = offset(address, 2);
-    buffer[o] = uint8_t(value);
-    buffer[o + 1] = uint8_t(uint32_t(value) >> 8);
+    le::put16(&buffer[offset(address, 2)], uint16_t(value));
 }
 
 void TEPROM::WriteLong(int32_t address, int32_t value)
 {
-    const std::size_t o = offset(address, 4);
-    for (int i = 0; i < 4; ++i)
-        buffer[o + std::size_t(i)] = uint8_t(uint32_t(value) >> (8 * i));
+    le::put32(&buffer[offset(address, 4)], uint32_t(value));
 }
 
 uint8_t TEPROM::ReadByte(int32_t address) const
@@ -56,17 +53,12 @@ uint8_t TEPROM::ReadByte(int32_t address) const
 
 uint16_t TEPROM::ReadWord(int32_t address) const
 {
-    const std::size_t o = offset(address, 2);
-    return uint16_t(buffer[o] | (buffer[o + 1] << 8));
+    return le::get16(&buffer[offset(address, 2)]);
 }
 
 int32_t TEPROM::ReadLong(int32_t address) const
 {
-    const std::size_t o = offset(address, 4);
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i)
-        v = (v << 8) | buffer[o + std::size_t(i)];
-    return int32_t(v);
+    return int32_t(le::get32(&buffer[offset(address, 4)]));
 }
 
 void TEPROM::AppendByte(int32_t value)

@@ -2,6 +2,7 @@
 // The six memory images of a project, in their fixed order, with their
 // controller addresses, and the interrupt vector slots of the Vectors image.
 
+#include "ControllerMemory.h"
 #include "TEPROM.h"
 
 #include <array>
@@ -21,12 +22,12 @@ struct ImageLayout {
 
 // Code, Vectors, Init, Const, Data, Desc: the controller's memory map.
 inline constexpr std::array<ImageLayout, 6> kImageLayouts = { {
-    { ImageId::Code, "Code", 0xFE0002, 0xFEFE },
-    { ImageId::Vectors, "Vectors", 0xFEFF00, 0x100 },
-    { ImageId::Init, "Init", 0xFF0000, 0x4000 },
-    { ImageId::Const, "Const", 0xFF4000, 0x3400 },
-    { ImageId::Data, "Data", 0x000600, 0xB00 },
-    { ImageId::Desc, "Desc", 0xFF7F00, 0x100 },
+    { ImageId::Code, layout::kCode.name, int32_t(layout::kCode.base), int32_t(layout::kCode.length) },
+    { ImageId::Vectors, layout::kVectors.name, int32_t(layout::kVectors.base), int32_t(layout::kVectors.length) },
+    { ImageId::Init, layout::kInit.name, int32_t(layout::kInit.base), int32_t(layout::kInit.length) },
+    { ImageId::Const, layout::kConst.name, int32_t(layout::kConst.base), int32_t(layout::kConst.length) },
+    { ImageId::Data, layout::kData.name, int32_t(layout::kData.base), int32_t(layout::kData.length) },
+    { ImageId::Desc, layout::kDesc.name, int32_t(layout::kDesc.base), int32_t(layout::kDesc.length) },
 } };
 
 class TImages {

@@ -1,5 +1,6 @@
 #include "UpgradeFile.h"
 
+#include "ControllerMemory.h"
 #include "Cp1250.h"
 #include "Error.h"
 #include "Hex.h"
@@ -12,9 +13,9 @@ namespace qx {
 
 namespace {
 
-constexpr int32_t kHighRomStart = 0xFF8000; // records from here land 0x14000 lower
+constexpr int32_t kHighRomStart = int32_t(layout::kFirmwareBase); // records from here land 0x14000 lower
 constexpr int32_t kHighRomShift = 0x14000;
-constexpr int32_t kEntryAddresses[] = { 0xFF7F00, 0xFF7F04, 0xFF7F08 };
+constexpr uint32_t kEntryAddresses[] = { desc::kInitEntry, desc::kCodeEntry, desc::kNostepEntry };
 
 // Loads one S2 record; false when the record is malformed.
 bool loadRecord(TEPROM& code, const std::string& line)
@@ -57,7 +58,7 @@ std::string loadUpgradeLines(TImages& images, const std::vector<std::string>& li
         if (!ok)
             throw Error("Invalid content, line " + std::to_string(i + 1));
     }
-    for (int32_t address : kEntryAddresses)
+    for (uint32_t address : kEntryAddresses)
         images.desc().WriteLong(address, images.code().base);
     return title;
 }

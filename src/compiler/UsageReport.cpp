@@ -1,5 +1,6 @@
 #include "UsageReport.h"
 
+#include "ControllerMemory.h"
 #include "Cp1250.h"
 
 namespace qx {
@@ -25,7 +26,7 @@ std::vector<std::string> usageReport(const std::string& projectName, int32_t dat
                                      const TImages& images, const ResourceTable& resources)
 {
     std::vector<std::string> lines { "", "Projekt: " + projectName, "", std::string(kUsedMemory) };
-    lines.push_back(bytesLine(" sekce Data: ", dataBytesInUse, images[ImageId::Data].length - 256));
+    lines.push_back(bytesLine(" sekce Data: ", dataBytesInUse, images[ImageId::Data].length - layout::kDataTop));
     const std::pair<std::string_view, ImageId> sections[] = {
         { " sekce Code: ", ImageId::Code }, { " sekce Init: ", ImageId::Init }, { " sekce Const: ", ImageId::Const }
     };

@@ -2,6 +2,7 @@
 
 #include "Cp1250.h"
 #include "Error.h"
+#include "FormatCodes.h"
 #include "TLibrary.h"
 #include "TProgressSink.h"
 #include "TPrototyp.h"
@@ -37,7 +38,7 @@ struct TypeWord {
 constexpr std::array<TypeWord, 9> kTypes = { {
     { "bit", 1, 1, 0 }, { "byte", 8, 1, 0 }, { "char", 8, -1, 0 },
     { "word", 16, 1, 0 }, { "short", 16, -1, 0 }, { "dword", 32, 1, 0 },
-    { "long", 32, -1, 0 }, { "float", 32, 0, TPrototypItem::kFloat }, { "fixed", 32, 0, TPrototypItem::kFixed },
+    { "long", 32, -1, 0 }, { "float", 32, 0, fmt::kFloat }, { "fixed", 32, 0, fmt::kFixed },
 } };
 
 struct FormatWord {
@@ -46,8 +47,8 @@ struct FormatWord {
 };
 
 constexpr std::array<FormatWord, 4> kFormats = { {
-    { "bin", TPrototypItem::kBinary }, { "dec", TPrototypItem::kDecimal },
-    { "hex", TPrototypItem::kHex }, { "time", TPrototypItem::kTime },
+    { "bin", fmt::kBinary }, { "dec", fmt::kDecimal },
+    { "hex", fmt::kHex }, { "time", fmt::kTime },
 } };
 
 constexpr std::array<std::string_view, 4> kEvents = { "click", "altclick", "ctrlclick", "shiftclick" };
@@ -370,7 +371,7 @@ void TLibReader::statement(std::string t)
     if (t == "debug") {
         if (current->debugSwitch >= 0)
             fail("Multiple DebugSwitch not allowed");
-        declarators({}, DeclKind::Debug, 1, TPrototypItem::kDecimal, -1);
+        declarators({}, DeclKind::Debug, 1, fmt::kDecimal, -1);
         return;
     }
     Qualifiers q;
@@ -391,10 +392,10 @@ void TLibReader::statement(std::string t)
         if (!current->items[std::size_t(input)].input)
             fail("Item for inherit is not input:" + from);
         Expect(')');
-        declarators(q, DeclKind::Inherit, 0, TPrototypItem::kDecimal, input);
+        declarators(q, DeclKind::Inherit, 0, fmt::kDecimal, input);
         return;
     }
-    int32_t radix = TPrototypItem::kDecimal;
+    int32_t radix = fmt::kDecimal;
     for (const FormatWord& f : kFormats)
         if (f.word == t) {
             radix = f.radix;

@@ -2,6 +2,7 @@
 // One declared variable of a module: input, output, parameter or internal
 // value. Elements hold one item instance per prototype item.
 
+#include "FormatCodes.h"
 #include "TAlias.h"
 
 #include <cstdint>
@@ -11,14 +12,6 @@
 namespace qx {
 
 struct TPrototypItem {
-    // Format codes (negative for signed types).
-    static constexpr int32_t kFloat = 1;
-    static constexpr int32_t kBinary = 2;
-    static constexpr int32_t kDecimal = 10;
-    static constexpr int32_t kHex = 16;
-    static constexpr int32_t kTime = 60;
-    static constexpr int32_t kFixed = 1000;
-
     TPrototypItem() = default;
     // An item of the given size and format with the default limits.
     TPrototypItem(std::string name, int32_t size, int32_t format);
@@ -42,7 +35,7 @@ struct TPrototypItem {
     bool input = false;        // declared with "*": points to the signal at the pin
     int32_t size = 0;          // bits: 1, 8, 16, 32; 0 when inherited
     int32_t array = 1;         // array length
-    int32_t format = kDecimal; // format code
+    int32_t format = fmt::kDecimal; // format code
     int32_t address = -1;      // absolute address, -1 none
     std::string mapping;       // NAME or NAME+offset, empty when none
     int32_t init = 0;          // initial value (32-bit pattern)

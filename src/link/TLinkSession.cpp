@@ -1,6 +1,7 @@
 #include "TLinkSession.h"
 
 #include "Error.h"
+#include "LittleEndian.h"
 #include "TBreakpoint.h"
 #include "TGrafPrvek.h"
 #include "TImages.h"
@@ -17,22 +18,9 @@ namespace qx {
 
 namespace {
 
-uint32_t get32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-void put32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = uint8_t(v >> (8 * i));
-}
-
-void put16(uint8_t* p, uint16_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
+using le::get32;
+using le::put16;
+using le::put32;
 
 int sizeBits(TRamWrite::Kind kind)
 {
@@ -131,11 +119,11 @@ void TLinkSession::takeControlBlock(const TControlBlock& block)
     std::lock_guard guard(project.breakpointLock);
     control_ = block;
     for (auto& breakpoint : project.breakpoints)
-        if (breakpoint->slot >= 0 && breakpoint->slot < TBreakpoint::kSlots)
-            breakpoint->armed = get32(control_.data() + breakpoint->slot * kSlotSize) != 0;
+        if (breakpoint->slot >= 0 && breakpoint->slot < control::kSlots)
+            breakpoint->armed = get32(control_.data() + breakpoint->slot * control::kSlotSize) != 0;
 }
 
-TLinkSession::TControlBlock TLinkSession::ControlBlock() const
+TControlBlock TLinkSession::ControlBlock() const
 {
     std::lock_guard guard(project.breakpointLock);
     return control_;
@@ -154,18 +142,18 @@ bool TLinkSession::exchangeSlot(TBreakpoint& breakpoint, bool write, const uint8
     TPlcSettings settings = state.Settings();
     TPlc plc(port, settings);
     TPbRequest rq = plc.request();
-    const uint16_t address = uint16_t(breakpoint.slot * kSlotSize);
-    std::array<uint8_t, kSlotSize> read {};
+    const uint16_t address = uint16_t(breakpoint.slot * control::kSlotSize);
+    std::array<uint8_t, control::kSlotSize> read {};
     bool ok;
     if (write) {
         rq.writeArea = area::kControl;
         rq.writeAddress = address;
-        rq.setWriteData(std::span(slotBytes, kSlotSize));
+        rq.setWriteData(std::span(slotBytes, control::kSlotSize));
         ok = plc.repeat([&] { return Write(rq); }, true);
     } else {
         rq.readArea = area::kControl;
         rq.readAddress = address;
-        rq.readCount = kSlotSize;
+        rq.readCount = control::kSlotSize;
         ok = plc.repeat([&] { return Read(rq, read.data()); }, true);
     }
     std::lock_guard guard(project.breakpointLock);
@@ -174,8 +162,8 @@ bool TLinkSession::exchangeSlot(TBreakpoint& breakpoint, bool write, const uint8
         return false;
     }
     breakpoint.message.clear();
-    uint8_t* slot = control_.data() + breakpoint.slot * kSlotSize;
-    std::copy_n(write ? slotBytes : read.data(), kSlotSize, slot);
+    uint8_t* slot = control_.data() + breakpoint.slot * control::kSlotSize;
+    std::copy_n(write ? slotBytes : read.data(), control::kSlotSize, slot);
     breakpoint.armed = get32(slot) != 0;
     return true;
 }
@@ -213,7 +201,7 @@ bool TLinkSession::ArmBreakpoint(TBreakpoint& breakpoint, uint32_t passes, int32
     default:
         throw Error("Breakpoint:Unknown item size:" + std::to_string(size));
     }
-    std::array<uint8_t, kSlotSize> slot {};
+    std::array<uint8_t, control::kSlotSize> slot {};
     put32(slot.data(), passes);
     put32(slot.data() + 4, compare);
     put16(slot.data() + 8, uint16_t(byteAddress & ~1));
@@ -238,7 +226,7 @@ int32_t TLinkSession::BreakpointValue(const TBreakpoint& breakpoint) const
     uint32_t value;
     {
         std::lock_guard guard(project.breakpointLock);
-        value = get32(control_.data() + breakpoint.slot * kSlotSize + 4);
+        value = get32(control_.data() + breakpoint.slot * control::kSlotSize + 4);
     }
     switch (size) {
     case 1: return value != 0 ? 1 : 0;
@@ -254,12 +242,12 @@ void TLinkSession::DeleteBreakpoint(TBreakpoint* breakpoint)
     if (!breakpoint)
         return;
     if (breakpoint->SlotFlag()) {
-        const std::array<uint8_t, kSlotSize> disarmed {};
+        const std::array<uint8_t, control::kSlotSize> disarmed {};
         // Passes and value 0; the address and mask stay as they were.
-        std::array<uint8_t, kSlotSize> slot;
+        std::array<uint8_t, control::kSlotSize> slot;
         {
             std::lock_guard guard(project.breakpointLock);
-            std::copy_n(control_.data() + breakpoint->slot * kSlotSize, kSlotSize, slot.begin());
+            std::copy_n(control_.data() + breakpoint->slot * control::kSlotSize, control::kSlotSize, slot.begin());
         }
         std::copy_n(disarmed.begin(), 8, slot.begin());
         exchangeSlot(*breakpoint, true, slot.data());

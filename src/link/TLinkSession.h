@@ -10,6 +10,7 @@
 // lock; breakpoint objects are created and destroyed only on the user
 // interface's thread (by the operations here and by Start and Stop).
 
+#include "TControlSlot.h"
 #include "TLinkState.h"
 #include "TPlc.h"
 #include "TRamWriter.h"
@@ -44,10 +45,6 @@ private:
 
 class TLinkSession {
 public:
-    static constexpr int kControlSize = 96;
-    static constexpr int kSlotSize = 12;
-    using TControlBlock = std::array<uint8_t, kControlSize>;
-
     TLinkSession(TProjekt& project, TImages& images, TComPort& port);
     ~TLinkSession(); // stops a running worker
     TLinkSession(const TLinkSession&) = delete;

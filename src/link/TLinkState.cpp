@@ -1,5 +1,7 @@
 #include "TLinkState.h"
 
+#include "LittleEndian.h"
+
 #include <array>
 
 namespace qx {
@@ -55,7 +57,9 @@ void TLinkState::SetHardware(std::vector<std::string> names)
 std::string TLinkState::StateName(uint8_t state)
 {
     static constexpr std::array<std::pair<uint8_t, std::string_view>, 3> kNames = { {
-        { 0, "Stop" }, { 2, "Wait" }, { 3, "Run" },
+        { uint8_t(ControllerState::Stop), "Stop" },
+        { uint8_t(ControllerState::Wait), "Wait" },
+        { uint8_t(ControllerState::Run), "Run" },
     } };
     for (const auto& [code, name] : kNames)
         if (code == state)
@@ -65,9 +69,9 @@ std::string TLinkState::StateName(uint8_t state)
 
 std::string TLinkState::StatusText(const TStatusBlock& s)
 {
-    const unsigned loopCounter = unsigned(s[4] | s[5] << 8);
-    const unsigned period = unsigned(s[8] | s[9] << 8);
-    return StateName(s[1]) + "  Perioda=" + std::to_string(period) + std::string("us (Smyčka="_w)
+    const unsigned loopCounter = le::get16(&s[status::kLoopCounter]);
+    const unsigned period = le::get16(&s[status::kPeriodUs]);
+    return StateName(s[status::kState]) + "  Perioda=" + std::to_string(period) + std::string("us (Smyčka="_w)
         + std::to_string(loopCounter) + ")";
 }
 

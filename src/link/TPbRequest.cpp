@@ -1,5 +1,7 @@
 #include "TPbRequest.h"
 
+#include "LittleEndian.h"
+
 #include <algorithm>
 
 namespace qx {
@@ -23,8 +25,9 @@ std::vector<uint8_t> header(const TPbRequest& rq, uint8_t fc, uint8_t serviceCod
 
 void put16(std::vector<uint8_t>& t, uint16_t v)
 {
-    t.push_back(uint8_t(v));
-    t.push_back(uint8_t(v >> 8));
+    uint8_t b[2];
+    le::put16(b, v);
+    t.insert(t.end(), b, b + 2);
 }
 
 void trailer(std::vector<uint8_t>& t)

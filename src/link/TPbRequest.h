@@ -4,6 +4,7 @@
 // fills the request before each call. The services report success or
 // failure only; errors of the port propagate.
 
+#include "ControllerServices.h"
 #include "TComPort.h"
 
 #include <array>
@@ -12,34 +13,6 @@
 #include <vector>
 
 namespace qx {
-
-// Area codes of the controller's memory.
-namespace area {
-constexpr uint8_t kCommand = 8;    // command (write 4 at 0) and status block (read 10 at 4)
-constexpr uint8_t kRam = 9;        // RAM from the start of the data section
-constexpr uint8_t kCodeFlash = 10; // scrambled
-constexpr uint8_t kDataFlash = 11; // scrambled
-constexpr uint8_t kConfig = 12;    // configuration block, 8 bytes
-constexpr uint8_t kControl = 13;   // control block, 96 bytes
-constexpr uint8_t kIdText = 14;    // identification text, 64 bytes, read only
-constexpr uint8_t kRamAnd = 16;    // 16-bit mask ANDed into a RAM word
-constexpr uint8_t kRamOr = 17;     // 16-bit mask ORed into a RAM word
-} // namespace area
-
-namespace service {
-constexpr uint8_t kFcSendData = 0x63;    // request, send data with acknowledgement
-constexpr uint8_t kFcRequestData = 0x6C; // request, send and request data
-constexpr uint8_t kFcDataReply = 0x08;   // reply carrying data
-constexpr uint8_t kRead = 0x0B;
-constexpr uint8_t kWrite = 0x0C;
-constexpr uint8_t kWriteRead = 0x0D;
-
-constexpr std::size_t kMaxRead = 246;
-constexpr std::size_t kMaxWrite = 241;
-constexpr std::size_t kMaxWriteReadWrite = 237;
-constexpr std::size_t kDoubleWriteLimit = 234; // both write counts together stay below
-constexpr uint8_t kAnyAddressee = 126;         // our SA at which any reply addressee is taken
-} // namespace service
 
 struct TPbRequest {
     TComPort* port = nullptr;

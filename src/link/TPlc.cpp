@@ -64,15 +64,15 @@ bool TPlc::readProjectId(std::string& text)
 {
     TScrambler key;
     uint8_t seed[4];
-    key.seed(TScrambler::kIdentificationCommand, clock(), seed);
+    key.seed(cmd::kSeedOnly, clock(), seed);
     TPbRequest rq = request();
     rq.writeArea = area::kCommand;
     rq.writeAddress = 0;
     rq.setWriteData(seed);
     rq.readArea = area::kDataFlash;
-    rq.readAddress = kProjectIdAddress;
-    rq.readCount = kProjectIdLength;
-    std::array<uint8_t, kProjectIdLength> data {};
+    rq.readAddress = layout::flashAddress(desc::kName);
+    rq.readCount = desc::kProjectIdSize;
+    std::array<uint8_t, desc::kProjectIdSize> data {};
     if (!repeat([&] { return WriteRead(rq, data.data()); }, false))
         return false;
     key.scramble(data);
@@ -84,8 +84,8 @@ bool TPlc::readIdText(std::string& text)
 {
     TPbRequest rq = request();
     rq.readArea = area::kIdText;
-    rq.readCount = kIdTextLength;
-    std::array<uint8_t, kIdTextLength> data {};
+    rq.readCount = area::kIdTextSize;
+    std::array<uint8_t, area::kIdTextSize> data {};
     if (!repeat([&] { return Read(rq, data.data()); }, false))
         return false;
     text = zeroTerminated(data.data(), data.size());
@@ -111,7 +111,7 @@ TControllerSettings TPlc::readSettings(const std::string* ownProjectId)
     TControllerSettings s;
     bool ok;
     if (ownProjectId) {
-        s.projectId = ownProjectId->substr(0, 39);
+        s.projectId = ownProjectId->substr(0, desc::kProjectIdSize - 1);
         ok = true;
     } else {
         ok = readProjectId(s.projectId);
@@ -139,7 +139,7 @@ void TPlc::write(const TRamWritePlan& value)
 {
     TPbRequest rq = request();
     rq.readArea = area::kCommand;
-    rq.readAddress = kStatusAddress;
+    rq.readAddress = status::kAddress;
     rq.readCount = uint8_t(status_.size());
     const TRamWritePlan::Part& first = value.parts.at(0);
     rq.writeArea = first.area;
@@ -183,7 +183,7 @@ bool TPlc::readStatus()
 {
     TPbRequest rq = request();
     rq.readArea = area::kCommand;
-    rq.readAddress = kStatusAddress;
+    rq.readAddress = status::kAddress;
     rq.readCount = uint8_t(status_.size());
     TStatusBlock status {};
     if (!repeat([&] { return Read(rq, status.data()); }, false))

@@ -6,6 +6,7 @@
 // block. Every exchange goes through the port's lock, so calls from the user
 // interface interleave with the worker telegram by telegram.
 
+#include "ControllerMemory.h"
 #include "Cp1250.h"
 #include "TComPort.h"
 #include "TPbRequest.h"
@@ -29,8 +30,6 @@ struct TPlcSettings {
     int replyTimeoutMs = -1; // when not negative, used instead of Delay + 2 * Loop
 };
 
-using TStatusBlock = std::array<uint8_t, 10>;
-
 // The reply time-out of an exchange: Delay + 2 * Loop of the configuration
 // held (or the fixed time-out when one is set) + extraMs.
 uint32_t replyTimeoutFor(const TPlcSettings& settings, uint32_t extraMs = 0);
@@ -43,10 +42,6 @@ struct TControllerSettings {
 
 class TPlc {
 public:
-    static constexpr uint16_t kProjectIdAddress = 0x7FC4;
-    static constexpr uint8_t kProjectIdLength = 40;
-    static constexpr uint8_t kIdTextLength = 64;
-    static constexpr uint16_t kStatusAddress = 4;
     static constexpr uint32_t kConfigWriteExtraMs = 2000;
 
     TPlc(TComPort& port, TPlcSettings& settings);

@@ -6,16 +6,13 @@
 // [start, start + size). Planning checks range and alignment and raises
 // Error with the message the user sees.
 
+#include "TRamArea.h"
+
 #include <cstdint>
 #include <span>
 #include <vector>
 
 namespace qx {
-
-struct TRamArea {
-    uint32_t start = 0x000600; // the data section of the memory image
-    uint32_t size = 0xB00;
-};
 
 struct TRamWritePlan {
     struct Part {

@@ -1,5 +1,6 @@
 #include "ThMake.h"
 
+#include "ControllerMemory.h"
 #include "Error.h"
 #include "TBreakpoint.h"
 #include "TImages.h"
@@ -15,16 +16,7 @@ namespace qx {
 
 namespace {
 
-constexpr uint16_t kStatusAddress = 4;
-constexpr uint8_t kStatusSize = 10;
-constexpr int kTopBytes = 256; // the top of the data section, read and sent apart from the used part
 constexpr int kTopReadSize = 128;
-constexpr int kIdTextSize = 64;
-
-bool isFlash(uint8_t areaCode)
-{
-    return areaCode == area::kCodeFlash || areaCode == area::kDataFlash;
-}
 
 int32_t usedOf(const TEPROM& image)
 {
@@ -128,8 +120,8 @@ uint32_t ThMake::replyTimeout() const
 
 void ThMake::transfer(TPbRequest& rq, uint8_t* out)
 {
-    const bool flashWrite = rq.writeCount != 0 && isFlash(rq.writeArea);
-    const bool flashRead = rq.readCount != 0 && isFlash(rq.readArea);
+    const bool flashWrite = rq.writeCount != 0 && area::isFlash(rq.writeArea);
+    const bool flashRead = rq.readCount != 0 && area::isFlash(rq.readArea);
     const auto plain = rq.writeData;
     const auto scramble = [&] {
         rq.writeData = plain;
@@ -162,7 +154,7 @@ void ThMake::transfer(TPbRequest& rq, uint8_t* out)
             // number of words: seed afresh, and scramble the data again with
             // the new key, so that a repeated write programs what was meant.
             const uint32_t extra = extraTimeout_;
-            command(kSeedOnly);
+            command(cmd::kSeedOnly);
             extraTimeout_ = extra;
             if (flashWrite)
                 scramble();
@@ -182,36 +174,36 @@ void ThMake::command(uint8_t c)
 {
     TPbRequest rq = request();
     rq.readArea = area::kCommand;
-    rq.readAddress = kStatusAddress;
-    rq.readCount = kStatusSize;
+    rq.readAddress = status::kAddress;
+    rq.readCount = status::kSize;
     uint8_t seed[4];
     key_.seed(c, session_.clock(), seed);
     rq.writeArea = area::kCommand;
     rq.writeAddress = 0;
     rq.setWriteData(seed);
-    if (c == kEraseData || c == kEraseCode)
+    if (c == cmd::kEraseData || c == cmd::kEraseCode)
         extraTimeout_ = kSlowCommandMs;
     const bool withoutReply = sendWithoutReply_;
     TStatusBlock status = state_.Status();
     transfer(rq, status.data());
     if (!withoutReply)
         state_.SetStatus(status);
-    if (status[2] != 0 && c != kSeedOnly)
-        throw Error("Command " + std::to_string(c) + " result " + std::to_string(status[2]));
+    if (status[status::kResult] != 0 && c != cmd::kSeedOnly)
+        throw Error("Command " + std::to_string(c) + " result " + std::to_string(status[status::kResult]));
 }
 
 bool ThMake::compare()
 {
     FlagScope comparing(state_.comparing);
-    command(kSeedOnly);
+    command(cmd::kSeedOnly);
     TPbRequest rq = request();
     rq.readArea = area::kDataFlash;
-    rq.readAddress = kCompareAddress;
-    rq.readCount = kCompareSize;
-    std::array<uint8_t, kCompareSize> held {};
+    rq.readAddress = layout::flashAddress(desc::kIdentification);
+    rq.readCount = desc::kIdentificationSize;
+    std::array<uint8_t, desc::kIdentificationSize> held {};
     transfer(rq, held.data());
     const TEPROM& desc = images_.desc();
-    const auto ours = desc.bytes().begin() + (kCompareImageAddress - desc.base);
+    const auto ours = desc.bytes().begin() + (desc::kIdentification - desc.base);
     return std::equal(held.begin(), held.end(), ours);
 }
 
@@ -222,8 +214,8 @@ void ThMake::checkHardware()
         return;
     TPbRequest rq = request();
     rq.readArea = area::kIdText;
-    rq.readCount = kIdTextSize;
-    std::array<uint8_t, kIdTextSize> bytes {};
+    rq.readCount = area::kIdTextSize;
+    std::array<uint8_t, area::kIdTextSize> bytes {};
     transfer(rq, bytes.data());
     const auto end = std::find(bytes.begin(), bytes.end(), uint8_t(0));
     const std::string text(bytes.begin(), end);
@@ -281,14 +273,14 @@ void ThMake::download()
     checkHardware();
     writeConfiguration();
     checkTerminated();
-    command(kEraseCode);
+    command(cmd::kEraseCode);
     --state_.blocksRemaining;
-    command(kEraseData);
+    command(cmd::kEraseData);
     --state_.blocksRemaining;
 
     // Initial data and the top of RAM land in data flash after the constants.
     const int32_t dataFlash = constants.base + constants.length;
-    const int32_t top = data.base + data.length - kTopBytes;
+    const int32_t top = data.base + data.length - layout::kDataTop;
     sendRun(area::kCodeFlash, code, code.base, code.base + usedOf(code), code.base, true);
     sendRun(area::kCodeFlash, vectors, vectors.base, vectors.end(), vectors.base, true);
     sendRun(area::kDataFlash, init, init.base, init.base + usedOf(init), init.base, true);
@@ -304,9 +296,9 @@ void ThMake::upgrade()
     FlagScope upgrading(state_.upgrading);
     state_.upgradeRequested = false;
     state_.blocksRemaining = 6;
-    command(kEraseCode);
+    command(cmd::kEraseCode);
     --state_.blocksRemaining;
-    command(kEraseData);
+    command(cmd::kEraseData);
     --state_.blocksRemaining;
 
     // The code image without its erased words, in runs of at most 236 bytes.
@@ -332,11 +324,11 @@ void ThMake::upgrade()
 
     // The controller restarts on the new firmware and does not answer the reset.
     sendWithoutReply_ = true;
-    command(kReset);
+    command(cmd::kReset);
     --state_.blocksRemaining;
     waitMs(kUpgradeRestartMs);
     checkTerminated();
-    command(kSeedOnly);
+    command(cmd::kSeedOnly);
     --state_.blocksRemaining;
 }
 
@@ -345,12 +337,12 @@ void ThMake::clearControlBlock()
     TPbRequest rq = request();
     rq.writeArea = area::kControl;
     rq.writeAddress = 0;
-    const TLinkSession::TControlBlock zeros {};
+    const TControlBlock zeros {};
     rq.setWriteData(zeros);
     rq.readArea = area::kControl;
     rq.readAddress = 0;
-    rq.readCount = TLinkSession::kControlSize;
-    TLinkSession::TControlBlock block {};
+    rq.readCount = control::kSize;
+    TControlBlock block {};
     transfer(rq, block.data());
     session_.takeControlBlock(block);
 }
@@ -374,20 +366,20 @@ void ThMake::poll()
         readRam(offset, kRamReadSize);
     if (offset < used)
         readRam(offset, used - offset);
-    readRam(data.length - kTopBytes, kTopReadSize);
+    readRam(data.length - layout::kDataTop, kTopReadSize);
     readRam(data.length - kTopReadSize, kTopReadSize);
 
     TPbRequest rq = request();
     rq.readArea = area::kControl;
-    rq.readCount = TLinkSession::kControlSize;
-    TLinkSession::TControlBlock block {};
+    rq.readCount = control::kSize;
+    TControlBlock block {};
     transfer(rq, block.data());
     session_.takeControlBlock(block);
 
     rq = request();
     rq.readArea = area::kCommand;
-    rq.readAddress = kStatusAddress;
-    rq.readCount = kStatusSize;
+    rq.readAddress = status::kAddress;
+    rq.readCount = status::kSize;
     TStatusBlock status {};
     transfer(rq, status.data());
     state_.SetStatus(status);
@@ -419,19 +411,19 @@ void ThMake::monitor()
     } connection(*this);
 
     poll();
-    if (state_.Status()[1] == 0)
+    if (state_.Status()[status::kState] == uint8_t(ControllerState::Stop))
         state_.resetRequest = true; // stopped: the first pass resets it
     while (!Terminated()) {
         if (state_.waitRequest.exchange(false))
-            command(kWait);
+            command(cmd::kWait);
         if (state_.resetRequest.exchange(false)) {
             clearControlBlock();
-            command(kReset);
+            command(cmd::kReset);
         }
         if (state_.stepRequest.exchange(false))
-            command(kStep);
+            command(cmd::kStep);
         if (state_.runRequest.exchange(false))
-            command(kRun);
+            command(cmd::kRun);
         poll();
     }
     clearControlBlock();

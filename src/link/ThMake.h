@@ -29,13 +29,8 @@ class TProjekt;
 
 class ThMake : public TJoinThread {
 public:
-    static constexpr uint8_t kReset = 1, kWait = 2, kRun = 3, kStep = 4;
-    static constexpr uint8_t kEraseData = 9, kEraseCode = 10, kSeedOnly = 255;
     static constexpr int kPartSize = 236;        // bytes of one download part
     static constexpr int kRamReadSize = 244;     // bytes of one RAM read while polling
-    static constexpr uint16_t kCompareAddress = 0x7FC0;
-    static constexpr int kCompareSize = 64;
-    static constexpr int32_t kCompareImageAddress = 0xFF7FC0;
     static constexpr uint32_t kSlowCommandMs = 2000; // extra reply time of the erase commands
     static constexpr int kUpgradeRestartMs = 2000;
 

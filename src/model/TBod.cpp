@@ -1,6 +1,7 @@
 #include "TBod.h"
 
 #include "Error.h"
+#include "FormatCodes.h"
 #include "QueryGuard.h"
 #include "TItem.h"
 #include "TPin.h"
@@ -16,7 +17,7 @@ namespace {
 
 constexpr int32_t kDefaultLow = 0;
 constexpr int32_t kDefaultHigh = 2147483647;
-constexpr int32_t kDefaultFormat = -10;
+constexpr int32_t kDefaultFormat = fmt::kSignedDecimal;
 
 template <class Step>
 TBod* walk(TBod* start, Step next)

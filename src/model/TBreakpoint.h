@@ -13,8 +13,6 @@ class TPin;
 
 class TBreakpoint {
 public:
-    static constexpr int kSlots = 8;
-
     TBreakpoint(TPin* pin, int32_t slot) : pin(pin), slot(slot) {}
     virtual ~TBreakpoint() = default;
 

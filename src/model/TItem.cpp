@@ -3,6 +3,7 @@
 #include "Cp1250.h"
 #include "DocumentFiles.h"
 #include "Error.h"
+#include "HexText.h"
 #include "QueryGuard.h"
 #include "TGrafPrvek.h"
 #include "TModelEvents.h"
@@ -285,7 +286,7 @@ std::string TItem::DeclarationText() const
 {
     const int32_t size = Size();
     const int32_t format = Format();
-    const int32_t kind = std::abs(format);
+    const int32_t kind = fmt::kind(format);
     std::string text;
     if (IsConst())
         text += "const ";
@@ -293,16 +294,16 @@ std::string TItem::DeclarationText() const
         text += "var ";
     if (size > 1) {
         switch (kind) {
-        case 1: text += "float "; break;
-        case 2: text += "bin "; break;
-        case 10: break;
-        case 16: text += "hex "; break;
-        case 60: text += "time "; break;
-        case 1000: text += "fixed "; break;
+        case fmt::kFloat: text += "float "; break;
+        case fmt::kBinary: text += "bin "; break;
+        case fmt::kDecimal: break;
+        case fmt::kHex: text += "hex "; break;
+        case fmt::kTime: text += "time "; break;
+        case fmt::kFixed: text += "fixed "; break;
         default: throw Error(std::string("Neznámý formát"_w));
         }
     }
-    if (kind != 1 && kind != 1000) {
+    if (kind != fmt::kFloat && kind != fmt::kFixed) {
         const bool isSigned = format < 0;
         switch (size) {
         case 1: text += "bit "; break;

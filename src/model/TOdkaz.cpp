@@ -3,6 +3,7 @@
 #include "Cp1250.h"
 #include "DocumentFiles.h"
 #include "Error.h"
+#include "HexText.h"
 #include "QueryGuard.h"
 #include "TItem.h"
 #include "TModelEvents.h"
@@ -96,7 +97,7 @@ int32_t TOdkaz::SignalSize() const
     return incoming.empty() ? 32 : incomingPinSize();
 }
 
-int32_t TOdkaz::SignalFormat() const { return format != 0 ? format : TBod::SignalFormat(); }
+int32_t TOdkaz::SignalFormat() const { return format != fmt::kDefault ? format : TBod::SignalFormat(); }
 
 int32_t TOdkaz::SignalAddress() const
 {

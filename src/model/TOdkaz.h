@@ -5,6 +5,7 @@
 // whose label begins with the operator character).
 
 #include "Cp1250.h"
+#include "FormatCodes.h"
 #include "TBod.h"
 
 #include <array>
@@ -107,7 +108,7 @@ public:
     void WriteValue(const std::string& text);
 
     bool source;
-    int32_t format = 0;
+    int32_t format = fmt::kDefault;
     std::string label;
     std::string alias;
     bool editing = false;

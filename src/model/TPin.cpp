@@ -1,6 +1,7 @@
 #include "TPin.h"
 
 #include "Cp1250.h"
+#include "FormatCodes.h"
 #include "QueryGuard.h"
 #include "TBreakpoint.h"
 #include "TGrafPrvek.h"
@@ -75,7 +76,7 @@ std::string TPin::PinBitmap() const
     if (item->Size() == 1)
         return item->CurrentValue() != 0 ? "PIN1" : "PIN0";
     const int32_t format = item->Format();
-    return format == 1 || format == -1 ? "PINF" : "PINL";
+    return fmt::kind(format) == fmt::kFloat ? "PINF" : "PINL";
 }
 
 std::string TPin::BreakpointBitmap() const

@@ -3,6 +3,7 @@
 #include "DocumentFiles.h"
 #include "Error.h"
 #include "TBreakpoint.h"
+#include "TControlSlot.h"
 #include "TLibrary.h"
 #include "TOdkaz.h"
 #include "TPin.h"
@@ -397,11 +398,11 @@ void TProjekt::GoTo(TOdkaz& link)
 TBreakpoint* TProjekt::AddBreakpoint(TPin& pin)
 {
     std::lock_guard guard(breakpointLock);
-    bool used[TBreakpoint::kSlots] = {};
+    bool used[control::kSlots] = {};
     for (const auto& breakpoint : breakpoints)
-        if (breakpoint->slot >= 0 && breakpoint->slot < TBreakpoint::kSlots)
+        if (breakpoint->slot >= 0 && breakpoint->slot < control::kSlots)
             used[breakpoint->slot] = true;
-    for (int32_t slot = 0; slot < TBreakpoint::kSlots; ++slot)
+    for (int32_t slot = 0; slot < control::kSlots; ++slot)
         if (!used[slot]) {
             TBreakpoint* breakpoint = breakpoints.emplace_back(std::make_unique<TBreakpoint>(&pin, slot)).get();
             pin.breakpoint = breakpoint;

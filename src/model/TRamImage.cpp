@@ -2,6 +2,9 @@
 
 #include "Cp1250.h"
 #include "Error.h"
+#include "HexText.h"
+#include "LittleEndian.h"
+#include "TRamArea.h"
 #include "ValueFormat.h"
 
 #include <array>
@@ -58,15 +61,14 @@ int32_t TRamImage::checked(Access access, bool write, int32_t bitAddress) const
     const AccessTexts& texts = kAccess[access];
     const int32_t byteAddress = bitAddress >> 3;
     // The whole value must lie inside the section, not only its first byte.
-    const int64_t first = int64_t(byteAddress) - dataStart_;
-    if (first < 0 || first + texts.width > dataSize_)
+    if (!TRamArea { uint32_t(dataStart_), uint32_t(dataSize_) }.holds(byteAddress, texts.width))
         throw Error(std::string(write ? texts.writeOutside : texts.readOutside) + addressText(byteAddress));
     if (bitAddress % texts.alignment != 0) {
         if (write)
             throw Error(std::string("Nezarovnaný přístup do RAM!"_w));
         throw Error(std::string("Nezarovnaný přístup do RAM:"_w) + addressText(byteAddress));
     }
-    return int32_t(first);
+    return byteAddress - dataStart_;
 }
 
 uint32_t TRamImage::ReadBit(int32_t bitAddress) const
@@ -88,7 +90,7 @@ uint32_t TRamImage::ReadWord(int32_t bitAddress) const
     std::lock_guard guard(lock_);
     const auto at = std::size_t(checked(Word, false, bitAddress));
     const auto& b = buffers_[front_];
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8;
+    return le::get16(&b[at]);
 }
 
 uint32_t TRamImage::ReadLong(int32_t bitAddress) const
@@ -96,7 +98,7 @@ uint32_t TRamImage::ReadLong(int32_t bitAddress) const
     std::lock_guard guard(lock_);
     const auto at = std::size_t(checked(Long, false, bitAddress));
     const auto& b = buffers_[front_];
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+    return le::get32(&b[at]);
 }
 
 bool TRamImage::Read(int32_t bitAddress, int32_t size, uint32_t& value) const
@@ -132,9 +134,12 @@ void TRamImage::write(Access access, int32_t bitAddress, uint32_t value)
             if (access == Bit) {
                 const auto mask = uint8_t(1u << (bitAddress & 7));
                 b[at] = value != 0 ? uint8_t(b[at] | mask) : uint8_t(b[at] & ~mask);
+            } else if (access == Byte) {
+                b[at] = uint8_t(value);
+            } else if (access == Word) {
+                le::put16(&b[at], uint16_t(value));
             } else {
-                for (int k = 0; k < kAccess[access].width; ++k)
-                    b[at + std::size_t(k)] = uint8_t(value >> (8 * k));
+                le::put32(&b[at], value);
             }
             return;
         }

@@ -3,6 +3,7 @@
 #include "Cp1250.h"
 #include "DocumentFiles.h"
 #include "Error.h"
+#include "FormatCodes.h"
 #include "TBod.h"
 #include "TGrafPrvek.h"
 #include "TKoment.h"
@@ -302,7 +303,7 @@ void TSchema::Write(std::vector<std::string>& lines, const std::string& prefix)
         std::string line = prefix + " point[" + std::to_string(k) + "]=";
         if (const TOdkaz* link = point->AsLink()) {
             line += "\"" + link->label + "\":" + (link->source ? "3" : "4");
-            if (link->format != 0)
+            if (link->format != fmt::kDefault)
                 line += (link->format > 0 ? "+" : "-") + std::to_string(std::abs(int64_t(link->format)));
             if (!link->alias.empty())
                 line += "=" + writtenText(link->alias);

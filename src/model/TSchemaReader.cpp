@@ -2,6 +2,7 @@
 
 #include "DocumentFiles.h"
 #include "Error.h"
+#include "FormatCodes.h"
 #include "TBod.h"
 #include "TGrafPrvek.h"
 #include "TItem.h"
@@ -214,7 +215,7 @@ void TSchemaReader::readPoint()
         std::string label = next();
         const bool isLink = label != "(";
         bool source = false, hasAlias = false;
-        int32_t format = 0;
+        int32_t format = fmt::kDefault;
         std::string alias;
         if (isLink) {
             expect(":");

@@ -1,5 +1,7 @@
 #include "ValueFormat.h"
 
+#include "HexText.h"
+
 #include "Error.h"
 
 #include <bit>
@@ -111,19 +113,6 @@ uint32_t sizeMask(int32_t size)
     if (size <= 0)
         return 0;
     return (uint32_t(1) << size) - 1;
-}
-
-std::string hexText(uint32_t value, int digits)
-{
-    static const char kDigits[] = "0123456789ABCDEF";
-    std::string text;
-    do {
-        text.insert(text.begin(), kDigits[value & 15]);
-        value >>= 4;
-    } while (value != 0);
-    while (int(text.size()) < digits)
-        text.insert(text.begin(), '0');
-    return text;
 }
 
 std::string formatValue(int32_t value, int32_t size, int32_t format)

@@ -5,6 +5,7 @@
 //   0 default, 1 float, 2 binary, 10 decimal, 16 hexadecimal, 60 time (ms),
 //   1000 fixed point (thousandths).
 
+#include "FormatCodes.h"
 #include "TTokens.h"
 
 #include <cstdint>
@@ -12,17 +13,6 @@
 #include <string_view>
 
 namespace qx {
-
-namespace fmt {
-inline constexpr int32_t kDefault = 0;
-inline constexpr int32_t kFloat = 1;
-inline constexpr int32_t kBinary = 2;
-inline constexpr int32_t kDecimal = 10;
-inline constexpr int32_t kSignedDecimal = -10;
-inline constexpr int32_t kHex = 16;
-inline constexpr int32_t kTime = 60;
-inline constexpr int32_t kFixed = 1000;
-} // namespace fmt
 
 // The text of a value of the given size and format code.
 std::string formatValue(int32_t value, int32_t size, int32_t format);
@@ -44,9 +34,6 @@ int32_t parseFixedText(std::string_view text);
 bool valueInRange(int32_t value, int32_t low, int32_t high, int32_t format);
 // The value moved to the nearer bound when it is outside (same comparison).
 int32_t clampValue(int32_t value, int32_t low, int32_t high, int32_t format);
-
-// The value as upper-case hexadecimal with at least the given number of digits.
-std::string hexText(uint32_t value, int digits);
 
 // The low `size` bits (all 32 for a size of 32 or more).
 uint32_t sizeMask(int32_t size);

@@ -2,6 +2,7 @@
 
 #include "Bus.h"
 #include "Error.h"
+#include "LittleEndian.h"
 #include "TTokens.h"
 
 #include <cctype>
@@ -17,10 +18,10 @@ struct KindInfo {
 };
 
 constexpr KindInfo kKinds[] = {
-    { "DI", TProcessImage::Kind::DI, TProcessImage::kDigitalCount },
-    { "DO", TProcessImage::Kind::DO, TProcessImage::kDigitalCount },
-    { "AI", TProcessImage::Kind::AI, TProcessImage::kAnalogCount },
-    { "AO", TProcessImage::Kind::AO, TProcessImage::kAnalogCount },
+    { "DI", TProcessImage::Kind::DI, process::kDigitalCount },
+    { "DO", TProcessImage::Kind::DO, process::kDigitalCount },
+    { "AI", TProcessImage::Kind::AI, process::kAnalogCount },
+    { "AO", TProcessImage::Kind::AO, process::kAnalogCount },
 };
 
 bool digital(TProcessImage::Kind k)
@@ -100,30 +101,31 @@ void TProcessImage::setAnalogInput(int index, uint16_t value)
 
 void TProcessImage::writeInputs(cpu::Bus& bus) const
 {
-    bus.load(kDigitalIn, digital_.data(), digital_.size());
-    for (int i = 0; i < kAnalogCount; ++i) {
-        const uint8_t w[2] = { uint8_t(analog_[i]), uint8_t(analog_[i] >> 8) };
-        bus.load(kAnalogIn + 2 * i, w, 2);
+    bus.load(process::kDigitalIn, digital_.data(), digital_.size());
+    for (int i = 0; i < process::kAnalogCount; ++i) {
+        uint8_t w[2];
+        le::put16(w, analog_[i]);
+        bus.load(process::kAnalogIn + 2 * i, w, 2);
     }
 }
 
 void TProcessImage::readInputs(const cpu::Bus& bus)
 {
     for (std::size_t i = 0; i < digital_.size(); ++i)
-        digital_[i] = bus.peek(kDigitalIn + uint32_t(i));
-    for (int i = 0; i < kAnalogCount; ++i)
-        analog_[i] = bus.peek16(kAnalogIn + 2 * i);
+        digital_[i] = bus.peek(process::kDigitalIn + uint32_t(i));
+    for (int i = 0; i < process::kAnalogCount; ++i)
+        analog_[i] = bus.peek16(process::kAnalogIn + 2 * i);
 }
 
 uint32_t TProcessImage::address(Signal s)
 {
     switch (s.kind) {
-    case Kind::DI: return kDigitalIn + uint32_t(s.index / 8);
-    case Kind::DO: return kDigitalOut + uint32_t(s.index / 8);
-    case Kind::AI: return kAnalogIn + 2 * uint32_t(s.index);
-    case Kind::AO: return kAnalogOut + 2 * uint32_t(s.index);
+    case Kind::DI: return process::kDigitalIn + uint32_t(s.index / 8);
+    case Kind::DO: return process::kDigitalOut + uint32_t(s.index / 8);
+    case Kind::AI: return process::kAnalogIn + 2 * uint32_t(s.index);
+    case Kind::AO: return process::kAnalogOut + 2 * uint32_t(s.index);
     }
-    return kBase;
+    return process::kDigitalIn;
 }
 
 uint16_t TProcessImage::read(const cpu::Bus& bus, Signal s)
@@ -142,9 +144,9 @@ std::string TProcessImage::describe(const cpu::Bus& bus, const std::vector<Signa
 {
     std::vector<Signal> list = wanted;
     if (list.empty()) {
-        for (int i = 0; i < kDigitalCount; ++i)
+        for (int i = 0; i < process::kDigitalCount; ++i)
             list.push_back({ Kind::DO, i });
-        for (int i = 0; i < kAnalogCount; ++i)
+        for (int i = 0; i < process::kAnalogCount; ++i)
             list.push_back({ Kind::AO, i });
     }
     std::string out;

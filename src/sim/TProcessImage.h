@@ -13,6 +13,8 @@
 // (or the downloaded initial data) cannot change them. The outputs are
 // whatever the program left in RAM.
 
+#include "ControllerMemory.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -26,15 +28,6 @@ namespace qx::sim {
 
 class TProcessImage {
 public:
-    static constexpr uint32_t kBase = 0x1000;
-    static constexpr uint32_t kDigitalIn = 0x1000;
-    static constexpr uint32_t kDigitalOut = 0x1008;
-    static constexpr uint32_t kAnalogIn = 0x1010;
-    static constexpr uint32_t kAnalogOut = 0x1030;
-    static constexpr uint32_t kEnd = 0x1050;
-    static constexpr int kDigitalCount = 64;
-    static constexpr int kAnalogCount = 16;
-
     enum class Kind { DI, DO, AI, AO };
     struct Signal {
         Kind kind;
@@ -66,8 +59,8 @@ public:
     static std::string name(Signal signal);
 
 private:
-    std::array<uint8_t, kDigitalCount / 8> digital_ {};
-    std::array<uint16_t, kAnalogCount> analog_ {};
+    std::array<uint8_t, process::kDigitalCount / 8> digital_ {};
+    std::array<uint16_t, process::kAnalogCount> analog_ {};
 };
 
 } // namespace qx::sim

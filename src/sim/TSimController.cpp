@@ -1,7 +1,7 @@
 #include "TSimController.h"
 
 #include "FdlFrame.h"
-#include "TPbRequest.h"
+#include "LittleEndian.h"
 
 #include <algorithm>
 #include <chrono>
@@ -10,19 +10,17 @@ namespace qx::sim {
 
 namespace {
 
-constexpr uint8_t kRequestBit = 0x40;
-constexpr uint8_t kFunctionMask = 0x0F;
-constexpr uint8_t kSdaLow = 0x3, kSdaHigh = 0x5, kSrdLow = 0xC, kSrdHigh = 0xD, kFdlStatus = 0x9;
+using fdl::kFdlStatus;
+using fdl::kFunctionMask;
+using fdl::kRequestBit;
+using fdl::kSdaHigh;
+using fdl::kSdaLow;
+using fdl::kSrdHigh;
+using fdl::kSrdLow;
 
 uint16_t get16(std::span<const uint8_t> b, std::size_t at)
 {
-    return uint16_t(b[at] | b[at + 1] << 8);
-}
-
-void put16(uint8_t* p, uint16_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
+    return le::get16(&b[at]);
 }
 
 std::vector<uint8_t> fixedFrame(uint8_t da, uint8_t sa, uint8_t fc)
@@ -40,8 +38,8 @@ std::string TSimController::defaultIdText()
 }
 
 TSimController::TSimController(uint8_t pbaddr, std::string idText)
-    : ram_(runtime_.bus().block(kDataStart, kRamSize)), codeFlash_(kCodeFlashSize, 0xFF),
-      dataFlash_(kDataFlashSize, 0xFF)
+    : ram_(runtime_.bus().block(layout::kData.base, kRamSize)), codeFlash_(layout::kCodeFlashSize, 0xFF),
+      dataFlash_(layout::kDataFlashSize, 0xFF)
 {
     msClock = [] {
         return int64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -53,14 +51,14 @@ TSimController::TSimController(uint8_t pbaddr, std::string idText)
     config_ = config.encode();
     config_[3] = pbaddr; // as given, even outside the range the tool would send
     const uint16_t sum = TPlcConfig::checksum(config_[0], config_[1], config_[2], config_[3], 0);
-    put16(&config_[6], sum);
+    le::put16(&config_[6], sum);
     setIdText(idText);
     updateStatus();
 }
 
 uint8_t TSimController::address() const
 {
-    return config_[3] >= 1 && config_[3] <= 126 ? config_[3] : 1;
+    return uint8_t(TPlcConfig::decode(config_).clamped().PBaddr);
 }
 
 void TSimController::setIdText(const std::string& text)
@@ -100,9 +98,9 @@ bool TSimController::writeArea(uint8_t a, uint16_t address, std::span<const uint
 {
     switch (a) {
     case area::kCommand:
-        if (address != 0 || data.size() != 4)
+        if (address != 0 || data.size() != area::kCommandSize)
             return false;
-        command(uint32_t(data[0] | data[1] << 8 | data[2] << 16 | uint32_t(data[3]) << 24));
+        command(le::get32(data.data()));
         return true;
     case area::kConfig:
         if (address != 0 || data.size() != TPlcConfig::kSize
@@ -151,30 +149,30 @@ void TSimController::command(uint32_t value)
     key_.setKey(seed);
     result_ = 0;
     switch (c) {
-    case 1: // reset: the flash into the memory, RAM from the data image, Init
-        runtime_.bus().load(kCodeFlashBase, codeFlash_);
-        runtime_.bus().load(kDataFlashBase, dataFlash_);
+    case cmd::kReset: // reset: the flash into the memory, RAM from the data image, Init
+        runtime_.bus().load(layout::kCodeFlashBase, codeFlash_);
+        runtime_.bus().load(layout::kDataFlashBase, dataFlash_);
         runtime_.setLoopMs(config_[2]);
         runtime_.reset();
         break;
-    case 2:
+    case cmd::kWait:
         runtime_.wait();
         break;
-    case 3:
+    case cmd::kRun:
         runtime_.run();
         break;
-    case 4: // one pass, then wait
+    case cmd::kStep: // one pass, then wait
         runtime_.step();
         break;
-    case 9:
+    case cmd::kEraseData:
         std::fill(dataFlash_.begin(), dataFlash_.end(), 0xFF);
         runtime_.stop();
         break;
-    case 10:
+    case cmd::kEraseCode:
         std::fill(codeFlash_.begin(), codeFlash_.end(), 0xFF);
         runtime_.stop();
         break;
-    case TScrambler::kIdentificationCommand:
+    case cmd::kSeedOnly:
         break;
     default:
         result_ = 1;
@@ -183,10 +181,9 @@ void TSimController::command(uint32_t value)
     updateStatus();
 }
 
-TBreakpointSlot TSimController::slot(int index) const
+TControlSlot TSimController::slot(int index) const
 {
-    const TSimRuntime::Slot s = runtime_.slot(std::size_t(index));
-    return { s.passes, s.value, s.wordAddress, s.mask };
+    return runtime_.slot(std::size_t(index));
 }
 
 void TSimController::advance()
@@ -213,18 +210,18 @@ void TSimController::advance()
 
 void TSimController::updateStatus()
 {
-    uint8_t* s = commandArea_.data() + 4;
-    s[1] = uint8_t(runtime_.state());
-    s[2] = result_;
-    s[3] = runtime_.fault().empty() ? 0 : 1;
-    put16(s + 4, uint16_t(runtime_.loopCounter()));
-    put16(s + 8, uint16_t(std::min<uint32_t>(runtime_.periodUs(), 0xFFFF)));
+    uint8_t* s = commandArea_.data() + status::kAddress;
+    s[status::kState] = uint8_t(runtime_.state());
+    s[status::kResult] = result_;
+    s[status::kFault] = runtime_.fault().empty() ? 0 : 1;
+    le::put16(s + status::kLoopCounter, uint16_t(runtime_.loopCounter()));
+    le::put16(s + status::kPeriodUs, uint16_t(std::min<uint32_t>(runtime_.periodUs(), 0xFFFF)));
 }
 
 std::optional<std::vector<uint8_t>> TSimController::serve(uint8_t master, std::span<const uint8_t> du, bool wantsData)
 {
     const uint8_t own = address();
-    const auto refuse = [&] { return fixedFrame(master, own, kFcUserError); };
+    const auto refuse = [&] { return fixedFrame(master, own, service::kFcUserError); };
     if (du.empty())
         return refuse();
     std::vector<uint8_t> data;
@@ -276,7 +273,7 @@ std::optional<std::vector<uint8_t>> TSimController::handle(std::span<const uint8
         const uint8_t fc = f[3];
         if ((f[1] & 0x7F) != address() || !(fc & kRequestBit) || (fc & kFunctionMask) != kFdlStatus)
             return std::nullopt;
-        return fixedFrame(f[2] & 0x7F, address(), kFcStatusOk);
+        return fixedFrame(f[2] & 0x7F, address(), service::kFcStatusOk);
     }
     if (f.size() < 9 || f[0] != fdl::kVariableStart)
         return std::nullopt;
@@ -289,7 +286,7 @@ std::optional<std::vector<uint8_t>> TSimController::handle(std::span<const uint8
         return serve(sa & 0x7F, du, false);
     if (function == kSrdLow || function == kSrdHigh)
         return serve(sa & 0x7F, du, true);
-    return fixedFrame(sa & 0x7F, address(), kFcUserError);
+    return fixedFrame(sa & 0x7F, address(), service::kFcUserError);
 }
 
 } // namespace qx::sim

@@ -29,6 +29,9 @@
 // read-only area, wrong checksum of a configuration) are answered with a
 // fixed frame carrying FC 01; frames for other stations get no answer.
 
+#include "ControllerMemory.h"
+#include "ControllerServices.h"
+#include "TControlSlot.h"
 #include "TPlcConfig.h"
 #include "TScrambler.h"
 #include "TSimRuntime.h"
@@ -43,34 +46,13 @@
 
 namespace qx::sim {
 
-enum class TState : uint8_t { Stop = 0, Wait = 2, Run = 3 };
-
-// One breakpoint slot of the control block. The condition is on the RAM
-// word at the word address: (word AND mask) = (value AND mask), or with mask
-// 0 the long there equal to value.
-struct TBreakpointSlot {
-    uint32_t passes = 0;
-    uint32_t value = 0;
-    uint16_t wordAddress = 0;
-    uint16_t mask = 0;
-};
+using TState = ControllerState;
+using TBreakpointSlot = TControlSlot;
 
 class TSimController {
 public:
     static constexpr std::size_t kCommandAreaSize = 16;
-    static constexpr std::size_t kRamSize = 0xB00;
-    static constexpr std::size_t kCodeFlashSize = 0x10000;
-    static constexpr std::size_t kDataFlashSize = 0x8000;
-    static constexpr std::size_t kControlSize = 96;
-    static constexpr std::size_t kBreakpointSlots = 8;
-    static constexpr std::size_t kSlotSize = 12;
-    static constexpr int64_t kDataStart = 0x600; // controller address of RAM's first byte
-    static constexpr std::size_t kIdTextSize = 64;
-    static constexpr uint16_t kDataImageAddress = 0x7400; // data flash address of RAM's initial values
-    static constexpr uint32_t kCodeFlashBase = 0xFE0000;  // controller address of the code flash
-    static constexpr uint32_t kDataFlashBase = 0xFF0000;  // and of the data flash
-    static constexpr uint8_t kFcUserError = 0x01;
-    static constexpr uint8_t kFcStatusOk = 0x00;
+    static constexpr std::size_t kRamSize = layout::kData.length;
 
     static std::string defaultIdText();
 
@@ -110,7 +92,7 @@ public:
     std::span<uint8_t> dataFlash() { return dataFlash_; }
     std::span<uint8_t> controlBlock() { return runtime_.controlBlock(); }
     std::span<const uint8_t, TPlcConfig::kSize> configBlock() const { return config_; }
-    TBreakpointSlot slot(int index) const;
+    TControlSlot slot(int index) const;
 
 private:
     struct Region {
@@ -130,7 +112,7 @@ private:
     std::vector<uint8_t> codeFlash_;
     std::vector<uint8_t> dataFlash_;
     std::array<uint8_t, TPlcConfig::kSize> config_ {};
-    std::array<uint8_t, kIdTextSize> idText_ {};
+    std::array<uint8_t, area::kIdTextSize> idText_ {};
     TScrambler key_;
     uint8_t result_ = 0;
     bool fast_ = false;

@@ -99,7 +99,7 @@ TSimOptions TSimOptions::parse(const std::vector<std::string>& args)
               } catch (const qx::Error& e) {
                   throw std::invalid_argument("--" + n + ": " + qx::toUtf8(e.message()));
               }
-              if (text.size() > TSimController::kIdTextSize - 1)
+              if (text.size() > area::kIdTextSize - 1)
                   throw std::invalid_argument("--" + n + " takes at most 63 characters");
               o.idText = text;
           } },

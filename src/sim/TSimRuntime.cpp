@@ -8,21 +8,6 @@ namespace qx::sim {
 
 namespace {
 
-constexpr uint32_t kRamStart = 0x000100;
-constexpr uint32_t kRamEnd = 0x001900;
-constexpr uint32_t kErased = 0xFFFFFFFF;
-
-uint32_t get32(const uint8_t* p)
-{
-    return uint32_t(p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24);
-}
-
-void put32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = uint8_t(v >> (8 * i));
-}
-
 } // namespace
 
 TSimRuntime::TSimRuntime()
@@ -43,24 +28,12 @@ const char* TSimRuntime::routineName(Routine r)
 
 TSimRuntime::Slot TSimRuntime::slot(std::size_t index) const
 {
-    const uint8_t* p = control_.data() + index * kSlotSize;
-    Slot s;
-    s.passes = get32(p);
-    s.value = get32(p + 4);
-    s.wordAddress = uint16_t(p[8] | p[9] << 8);
-    s.mask = uint16_t(p[10] | p[11] << 8);
-    return s;
+    return TControlSlot::in(control_, index);
 }
 
 void TSimRuntime::setSlot(std::size_t index, const Slot& s)
 {
-    uint8_t* p = control_.data() + index * kSlotSize;
-    put32(p, s.passes);
-    put32(p + 4, s.value);
-    p[8] = uint8_t(s.wordAddress);
-    p[9] = uint8_t(s.wordAddress >> 8);
-    p[10] = uint8_t(s.mask);
-    p[11] = uint8_t(s.mask >> 8);
+    s.storeIn(control_, index);
 }
 
 void TSimRuntime::setInput(const std::string& assignment)
@@ -71,9 +44,9 @@ void TSimRuntime::setInput(const std::string& assignment)
 
 bool TSimRuntime::entry(Routine r, uint32_t& address) const
 {
-    static constexpr uint32_t kSlotOf[] = { kDescInit, kDescCode, kDescNostep, kDescDo1ms };
+    static constexpr uint32_t kSlotOf[] = { desc::kInitEntry, desc::kCodeEntry, desc::kNostepEntry, desc::kDo1msEntry };
     address = bus_.peek32(kSlotOf[int(r)]);
-    return address != kErased;
+    return address != desc::kErasedEntry;
 }
 
 void TSimRuntime::prepareIdle()
@@ -124,16 +97,16 @@ void TSimRuntime::reset()
     loops_ = 0;
     haveRunStart_ = measured_ = false;
 
-    const std::vector<uint8_t> zeros(kRamEnd - kRamStart, 0);
-    bus_.load(kRamStart, zeros);
-    std::vector<uint8_t> data(kDataSize);
-    for (uint32_t i = 0; i < kDataSize; ++i)
-        data[i] = bus_.peek(kInitialData + i);
-    bus_.load(kDataStart, data);
+    const std::vector<uint8_t> zeros(layout::kRam.length, 0);
+    bus_.load(layout::kRam.base, zeros);
+    std::vector<uint8_t> data(layout::kData.length);
+    for (uint32_t i = 0; i < layout::kData.length; ++i)
+        data[i] = bus_.peek(layout::kInitialData + i);
+    bus_.load(layout::kData.base, data);
     // The outputs of the process image start switched off, whatever the
     // downloaded image holds there (compilation leaves it erased).
-    const std::vector<uint8_t> off(TProcessImage::kEnd - TProcessImage::kBase, 0);
-    bus_.load(TProcessImage::kBase, off);
+    const std::vector<uint8_t> off(process::kEnd - process::kDigitalIn, 0);
+    bus_.load(process::kDigitalIn, off);
     terminals_.writeInputs(bus_);
 
     cpu_.reset();
@@ -304,7 +277,7 @@ bool TSimRuntime::slotHolds(const Slot& s) const
 void TSimRuntime::checkBreakpoints()
 {
     bool hit = false;
-    for (std::size_t i = 0; i < kSlots; ++i) {
+    for (std::size_t i = 0; i < control::kSlots; ++i) {
         Slot s = slot(i);
         if (s.passes == 0 || !slotHolds(s))
             continue;

@@ -29,7 +29,10 @@
 // second of simulated time stops the program (state Stop) with a message.
 
 #include "Bus.h"
+#include "ControllerMemory.h"
+#include "ControllerServices.h"
 #include "Cpu.h"
+#include "TControlSlot.h"
 #include "TProcessImage.h"
 
 #include <array>
@@ -40,34 +43,17 @@ namespace qx::sim {
 
 class TSimRuntime {
 public:
-    enum class State : uint8_t { Stop = 0, Wait = 2, Run = 3 };
+    using State = ControllerState;
     enum class Routine { Init, Code, Nostep, Do1ms };
 
-    static constexpr uint32_t kDataStart = 0x000600;
-    static constexpr uint32_t kDataSize = 0xB00;
-    static constexpr uint32_t kInitialData = 0xFF7400; // flash copy of the data section
-    static constexpr uint32_t kDescInit = 0xFF7F00;
-    static constexpr uint32_t kDescCode = 0xFF7F04;
-    static constexpr uint32_t kDescNostep = 0xFF7F08;
-    static constexpr uint32_t kDescDo1ms = 0xFF7F10;
     // Where the firmware waits between routines; routines return there. It
     // is never executed.
-    static constexpr uint32_t kIdleAddress = 0xFF8000;
+    static constexpr uint32_t kIdleAddress = layout::kFirmwareBase;
     static constexpr uint64_t kTicksPerUs = 8; // instructions per microsecond
     static constexpr uint64_t kTicksPerMs = 1000 * kTicksPerUs;
     static constexpr uint64_t kWatchdogMs = 1000;
-    static constexpr std::size_t kSlots = 8;
-    static constexpr std::size_t kSlotSize = 12;
-
-    // One breakpoint slot of the control block: the condition is on the RAM
-    // word at the word address, (word AND mask) = (value AND mask), or with
-    // mask 0 the long there equal to the value.
-    struct Slot {
-        uint32_t passes = 0;
-        uint32_t value = 0;
-        uint16_t wordAddress = 0;
-        uint16_t mask = 0;
-    };
+    // One breakpoint slot of the control block.
+    using Slot = TControlSlot;
 
     TSimRuntime();
     TSimRuntime(const TSimRuntime&) = delete;
@@ -77,7 +63,7 @@ public:
     const cpu::Bus& bus() const { return bus_; }
     cpu::Cpu& cpu() { return cpu_; }
     TProcessImage& terminals() { return terminals_; }
-    std::array<uint8_t, kSlots * kSlotSize>& controlBlock() { return control_; }
+    TControlBlock& controlBlock() { return control_; }
     Slot slot(std::size_t index) const;
     void setSlot(std::size_t index, const Slot& slot);
 
@@ -141,7 +127,7 @@ private:
     cpu::Bus bus_;
     cpu::Cpu cpu_ { bus_ };
     TProcessImage terminals_;
-    std::array<uint8_t, kSlots * kSlotSize> control_ {};
+    TControlBlock control_ {};
     State state_ = State::Stop;
     bool stepping_ = false;
     int loopMs_ = 5;

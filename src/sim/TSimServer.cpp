@@ -231,10 +231,10 @@ void TSimServer::traceOutputs()
     std::vector<TProcessImage::Signal> changed;
     std::vector<uint16_t> now;
     const bool first = outputs_.empty(); // at first, what is not off
-    for (int i = 0; i < TProcessImage::kDigitalCount + TProcessImage::kAnalogCount; ++i) {
-        const TProcessImage::Signal s = i < TProcessImage::kDigitalCount
+    for (int i = 0; i < process::kDigitalCount + process::kAnalogCount; ++i) {
+        const TProcessImage::Signal s = i < process::kDigitalCount
             ? TProcessImage::Signal { TProcessImage::Kind::DO, i }
-            : TProcessImage::Signal { TProcessImage::Kind::AO, i - TProcessImage::kDigitalCount };
+            : TProcessImage::Signal { TProcessImage::Kind::AO, i - process::kDigitalCount };
         now.push_back(TProcessImage::read(bus, s));
         if (first ? now.back() != 0 : outputs_[std::size_t(i)] != now.back())
             changed.push_back(s);

@@ -7,6 +7,8 @@
 #include "TLoopbackStream.h"
 #include "TParmrkDecoder.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -52,8 +54,8 @@ TEST_F(PortFixture, SendsFramedTelegramAndCounts)
     EXPECT_EQ(port->sentCount(), 1u);
     EXPECT_EQ(port->acceptedCount(), 0u);
 
-    for (std::size_t n : { 2, 5, 256 }) {
-        EXPECT_THROW(port->Transfer(Bytes(n), 0, nullptr), Error) << n;
+    for (std::size_t n : { 0, 2, 5, 256 }) {
+        EXPECT_EQ(test::errorOf([&] { port->Transfer(Bytes(n), 0, nullptr); }), "Invalid PBT length.") << n;
     }
     EXPECT_EQ(stream->writes().size(), 1u) << "a refused telegram went out";
     EXPECT_EQ(port->sentCount(), 1u);

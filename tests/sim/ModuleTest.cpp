@@ -128,7 +128,7 @@ protected:
 
         TSimRuntime rt;
         for (const TEPROM& image : images.all())
-            rt.bus().load(image.name == "Data" ? TSimRuntime::kInitialData : uint32_t(image.base), image.bytes());
+            rt.bus().load(image.name == "Data" ? layout::kInitialData : uint32_t(image.base), image.bytes());
         rt.reset();
         ASSERT_EQ(rt.fault(), "");
 
@@ -418,7 +418,7 @@ TEST(DemoMachine, FillsAndDrainsTheTankAndCountsThePumpStarts)
 
     TSimRuntime rt;
     for (const TEPROM& image : images.all())
-        rt.bus().load(image.name == "Data" ? TSimRuntime::kInitialData : uint32_t(image.base), image.bytes());
+        rt.bus().load(image.name == "Data" ? layout::kInitialData : uint32_t(image.base), image.bytes());
     rt.setLoopMs(project.loop);
     rt.reset();
     const auto signal = [&](const char* name) {

@@ -188,8 +188,8 @@ TEST_F(Controller, FlashTransfersRoundTripThroughTheKey)
     Bytes sent = id;
     key.scramble(sent);
     ASSERT_NE(sent, id);
-    ASSERT_TRUE(write(area::kDataFlash, TPlc::kProjectIdAddress, sent));
-    EXPECT_EQ(Bytes(sim.dataFlash().begin() + TPlc::kProjectIdAddress, sim.dataFlash().begin() + TPlc::kProjectIdAddress + 40), id);
+    ASSERT_TRUE(write(area::kDataFlash, 0x7FC4, sent));
+    EXPECT_EQ(Bytes(sim.dataFlash().begin() + 0x7FC4, sim.dataFlash().begin() + 0x7FC4 + 40), id);
     EXPECT_EQ(sim.key(), key.key()) << "both sides moved along the same sequence";
 
     std::string text;
@@ -217,7 +217,7 @@ TEST_F(Controller, CommandsDriveStateAndStatus)
     Bytes init = { 1, 2, 3, 4, 5, 6 };
     Bytes scrambled = init;
     key.scramble(scrambled);
-    ASSERT_TRUE(write(area::kDataFlash, TSimController::kDataImageAddress, scrambled));
+    ASSERT_TRUE(write(area::kDataFlash, 0x7400, scrambled));
     sim.ram()[0] = 0x99;
 
     const struct {

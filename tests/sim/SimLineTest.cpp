@@ -116,7 +116,7 @@ TEST(SimLine, EveryServiceOverThePseudoTerminal)
     key.scramble(id);
     rq = plc.request();
     rq.writeArea = area::kDataFlash;
-    rq.writeAddress = TPlc::kProjectIdAddress;
+    rq.writeAddress = 0x7FC4;
     rq.setWriteData(id);
     ASSERT_TRUE(plc.repeat([&] { return Write(rq); }, true));
     std::string text;

@@ -32,10 +32,10 @@ struct SimProgram {
     }
 
     // Empty text: the routine is left out (its entry stays erased).
-    void init(const std::string& text) { routine(sim::TSimRuntime::kDescInit, images.init(), 0, text, false, false); }
-    void do1ms(const std::string& text) { routine(sim::TSimRuntime::kDescDo1ms, images.init(), 4, text, true, true); }
-    void nostep(const std::string& text) { routine(sim::TSimRuntime::kDescNostep, images.init(), 0, text, false, false); }
-    void code(const std::string& text) { routine(sim::TSimRuntime::kDescCode, images.code(), 0, text, false, false); }
+    void init(const std::string& text) { routine(desc::kInitEntry, images.init(), 0, text, false, false); }
+    void do1ms(const std::string& text) { routine(desc::kDo1msEntry, images.init(), 4, text, true, true); }
+    void nostep(const std::string& text) { routine(desc::kNostepEntry, images.init(), 0, text, false, false); }
+    void code(const std::string& text) { routine(desc::kCodeEntry, images.code(), 0, text, false, false); }
 
     // Initial value of a RAM word.
     void word(int32_t address, int32_t value) { images.data().WriteWord(address, value); }
@@ -43,7 +43,7 @@ struct SimProgram {
     void load(sim::TSimRuntime& rt) const
     {
         for (const TEPROM& image : images.all()) {
-            const uint32_t at = image.name == "Data" ? sim::TSimRuntime::kInitialData : uint32_t(image.base);
+            const uint32_t at = image.name == "Data" ? layout::kInitialData : uint32_t(image.base);
             rt.bus().load(at, image.bytes());
         }
     }

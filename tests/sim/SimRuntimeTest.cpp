@@ -226,7 +226,7 @@ TEST_F(SimRuntimeTest, InputsAndOutputsGoThroughTheProcessImage)
     EXPECT_EQ(TProcessImage::describe(rt.bus(), { do0, ao1 }), "DO0=1 AO1=-1");
 
     // The tool writes the input area: the terminals follow.
-    rt.bus().write8(TProcessImage::kDigitalIn, 0x00);
+    rt.bus().write8(0x1000, 0x00); // DI0..DI7
     rt.ramWritten();
     rt.advanceMs(2);
     EXPECT_EQ(TProcessImage::read(rt.bus(), do0), 0);

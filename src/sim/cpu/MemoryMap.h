@@ -2,6 +2,8 @@
 // The controller's 24-bit address space as data: a list of regions, each with
 // its kind. The bus is built from such a list; nothing else knows addresses.
 
+#include "ControllerMemory.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -34,6 +36,6 @@ struct MemoryRegion {
 std::vector<MemoryRegion> controllerMemoryMap();
 
 // Where the controller's stack starts (SSB 00): just below the data section.
-constexpr uint32_t kControllerStackTop = 0x000600;
+constexpr uint32_t kControllerStackTop = layout::kData.base;
 
 } // namespace qx::cpu

@@ -1,6 +1,6 @@
 // Framing and reply validation against frames typed from the FDL tables.
 
-#include "Error.h"
+#include "ControllerServices.h"
 #include "FdlFrame.h"
 
 #include <gtest/gtest.h>
@@ -35,12 +35,7 @@ TEST(FdlFrame, RefusesLengthsThatAreNoTelegram)
 {
     for (std::size_t n : { 0, 2, 3, 4, 5, 256, 300 }) {
         Bytes t(n, 0x33);
-        try {
-            fdl::frameTelegram(t);
-            ADD_FAILURE() << n;
-        } catch (const Error& e) {
-            EXPECT_EQ(e.message(), "Invalid PBT length.") << n;
-        }
+        EXPECT_FALSE(fdl::frameTelegram(t)) << n;
         EXPECT_EQ(t, Bytes(n, 0x33)) << "touched at length " << n;
     }
 }
@@ -93,4 +88,20 @@ TEST(FdlFrame, ChecksReplies)
             EXPECT_EQ(r.length, c.length) << c.what;
         }
     }
+}
+
+TEST(FdlFrame, RequestFunctionsOfTheServices)
+{
+    // The tool's requests: send data with acknowledgement (SDA) for Write,
+    // send and request data (SRD) for the others.
+    EXPECT_EQ(fdl::kRequestBit, 0x40);
+    EXPECT_EQ(service::kFcSendData & fdl::kFunctionMask, fdl::kSdaLow);
+    EXPECT_EQ(service::kFcRequestData & fdl::kFunctionMask, fdl::kSrdLow);
+    EXPECT_TRUE(service::kFcSendData & fdl::kRequestBit);
+    EXPECT_TRUE(service::kFcRequestData & fdl::kRequestBit);
+    const std::pair<uint8_t, uint8_t> typed[] = {
+        { fdl::kSdaLow, 0x3 }, { fdl::kSdaHigh, 0x5 }, { fdl::kSrdLow, 0xC }, { fdl::kSrdHigh, 0xD }, { fdl::kFdlStatus, 0x9 },
+    };
+    for (const auto& [actual, value] : typed)
+        EXPECT_EQ(actual, value);
 }

@@ -1,5 +1,7 @@
 #include "TScrambler.h"
 
+#include "LittleEndian.h"
+
 namespace qx {
 
 uint16_t TScrambler::seedFor(std::time_t seconds)
@@ -23,8 +25,7 @@ void TScrambler::seed(uint8_t command, std::time_t seconds, uint8_t out[4])
 {
     const uint16_t s = seedFor(seconds);
     const uint32_t v = commandValue(s, command);
-    for (int i = 0; i < 4; ++i)
-        out[i] = uint8_t(v >> (8 * i));
+    le::put32(out, v);
     key_ = s;
 }
 
@@ -37,22 +38,20 @@ uint16_t TScrambler::next()
 void TScrambler::scramble(std::span<uint8_t> data)
 {
     for (std::size_t i = 0; i + 1 < data.size(); i += 2) {
-        const uint16_t w = uint16_t(data[i] | data[i + 1] << 8);
+        const uint16_t w = le::get16(&data[i]);
         const uint16_t k = next();
         const uint16_t out = uint16_t(k + (k ^ w));
-        data[i] = uint8_t(out);
-        data[i + 1] = uint8_t(out >> 8);
+        le::put16(&data[i], out);
     }
 }
 
 void TScrambler::unscramble(std::span<uint8_t> data)
 {
     for (std::size_t i = 0; i + 1 < data.size(); i += 2) {
-        const uint16_t w = uint16_t(data[i] | data[i + 1] << 8);
+        const uint16_t w = le::get16(&data[i]);
         const uint16_t k = next();
         const uint16_t out = uint16_t(uint16_t(w - k) ^ k);
-        data[i] = uint8_t(out);
-        data[i + 1] = uint8_t(out >> 8);
+        le::put16(&data[i], out);
     }
 }
 

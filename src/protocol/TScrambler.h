@@ -1,7 +1,7 @@
 #pragma once
 // The key sequence that scrambles transfers to and from the controller's
 // flash (areas 10 and 11). Writing a command to the command area seeds the
-// key on both sides; every 16-bit word moved afterwards advances it:
+// key on both sides (command 255 does nothing else); every 16-bit word moved afterwards advances it:
 //   k' = k * 58594 + 3,  word -> k' + (k' XOR word)        (all mod 65536)
 // The tool applies this to data it writes and to data it has read; the
 // controller applies the inverse, (word - k') XOR k', to both.
@@ -14,8 +14,6 @@ namespace qx {
 
 class TScrambler {
 public:
-    static constexpr uint8_t kIdentificationCommand = 255;
-
     // The seed s for a calendar time in seconds.
     static uint16_t seedFor(std::time_t seconds);
     // The 32-bit command value written to the command area: the seed and

@@ -1,5 +1,7 @@
 #include "TPlcConfig.h"
 
+#include "LittleEndian.h"
+
 #include <algorithm>
 
 namespace qx {
@@ -25,8 +27,10 @@ std::array<uint8_t, TPlcConfig::kSize> TPlcConfig::encode() const
 {
     const TPlcConfig c = clamped();
     const uint16_t sum = checksum(c.Delay, c.Comspeed, c.Loop, c.PBaddr, c.StartUp);
-    return { uint8_t(c.Delay), uint8_t(c.Comspeed), uint8_t(c.Loop), uint8_t(c.PBaddr),
-             uint8_t(c.StartUp), uint8_t(c.StartUp >> 8), uint8_t(sum), uint8_t(sum >> 8) };
+    std::array<uint8_t, kSize> b = { uint8_t(c.Delay), uint8_t(c.Comspeed), uint8_t(c.Loop), uint8_t(c.PBaddr) };
+    le::put16(&b[4], uint16_t(c.StartUp));
+    le::put16(&b[6], sum);
+    return b;
 }
 
 TPlcConfig TPlcConfig::decode(std::span<const uint8_t, kSize> b)
@@ -36,14 +40,14 @@ TPlcConfig TPlcConfig::decode(std::span<const uint8_t, kSize> b)
     c.Comspeed = b[1];
     c.Loop = b[2];
     c.PBaddr = b[3];
-    c.StartUp = b[4] | b[5] << 8;
+    c.StartUp = le::get16(&b[4]);
     return c;
 }
 
 bool TPlcConfig::checksumValid(std::span<const uint8_t, kSize> b)
 {
     const TPlcConfig c = decode(b);
-    return checksum(c.Delay, c.Comspeed, c.Loop, c.PBaddr, c.StartUp) == uint16_t(b[6] | b[7] << 8);
+    return checksum(c.Delay, c.Comspeed, c.Loop, c.PBaddr, c.StartUp) == le::get16(&b[6]);
 }
 
 } // namespace qx

@@ -1,7 +1,5 @@
 #include "FdlFrame.h"
 
-#include "Error.h"
-
 #include <array>
 
 namespace qx::fdl {
@@ -19,11 +17,11 @@ bool validTelegramLength(std::size_t n)
     return n == 1 || n == 6 || (n >= 7 && n <= kMaxTelegram);
 }
 
-void frameTelegram(std::span<uint8_t> t)
+bool frameTelegram(std::span<uint8_t> t)
 {
     const std::size_t n = t.size();
     if (!validTelegramLength(n))
-        throw Error("Invalid PBT length.");
+        return false;
     if (n == 1) {
         t[0] = kShortAck;
     } else if (n == 6) {
@@ -36,6 +34,7 @@ void frameTelegram(std::span<uint8_t> t)
         t[n - 2] = checksum(t.subspan(4, n - 6));
         t[n - 1] = kEnd;
     }
+    return true;
 }
 
 std::string_view errorName(FrameError error)

@@ -21,6 +21,13 @@ constexpr uint8_t kFixedStart = 0x10;
 constexpr uint8_t kVariableStart = 0x68;
 constexpr uint8_t kEnd = 0x16;
 
+// The frame control byte of a request: the request bit, and the function in
+// the low four bits (send data with or without acknowledgement, send and
+// request data, request FDL status).
+constexpr uint8_t kRequestBit = 0x40;
+constexpr uint8_t kFunctionMask = 0x0F;
+constexpr uint8_t kSdaLow = 0x3, kSdaHigh = 0x5, kSrdLow = 0xC, kSrdHigh = 0xD, kFdlStatus = 0x9;
+
 constexpr std::size_t kMaxTelegram = 255;
 constexpr std::size_t kMinLe = 3;
 constexpr std::size_t kMaxLe = 249;
@@ -31,9 +38,9 @@ uint8_t checksum(std::span<const uint8_t> bytes);
 bool validTelegramLength(std::size_t n);
 
 // Overwrites the framing bytes of a telegram of telegram.size() bytes in wire
-// order: start byte(s), length bytes, FCS and end byte. Raises Error
-// "Invalid PBT length." for a length that is not 1, 6 or 7..255.
-void frameTelegram(std::span<uint8_t> telegram);
+// order: start byte(s), length bytes, FCS and end byte. A length that is not
+// 1, 6 or 7..255 leaves the bytes untouched and returns false.
+bool frameTelegram(std::span<uint8_t> telegram);
 
 // Why a received byte sequence is not a frame.
 enum class FrameError {
