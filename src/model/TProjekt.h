@@ -97,7 +97,8 @@ public:
     std::filesystem::path startDir;
 
     // A new sheet named "List" + the number of sheets; it becomes the visible
-    // sheet and starts not modified.
+    // sheet and starts not modified. SheetAdded, then ShowSheet, tell the
+    // window; DeleteSheet tells SheetRemoving before the sheet's objects go.
     TSchema* NewSheet();
     void DeleteSheet(TSchema* sheet);
     int32_t SheetIndex(const TSchema* sheet) const;
@@ -156,6 +157,8 @@ public:
     std::vector<std::unique_ptr<TBreakpoint>> breakpoints;
 
 private:
+    // Puts the file at the top of the recent list and says so.
+    void remember(const std::string& file);
     void refreshCaption();
     void finishBlock();
     void unbind();
