@@ -1,7 +1,12 @@
 #pragma once
 // The project: its ordered sheets, the link registries, the online state with
-// the RAM image, and the breakpoints. The window, the compiler and the
-// monitoring worker work on the one project of the run.
+// the RAM image, and the breakpoints.
+//
+// The project belongs to one thread, the window's: it is edited, loaded,
+// saved, compiled and painted there, and TModelEvents are told there. The
+// monitoring worker touches only what is made for it: the RAM image (its back
+// buffer, then Publish), the atomic online and compiled flags, and the
+// breakpoint list under breakpointLock.
 
 #include "Cp1250.h"
 #include "TFileSystem.h"
