@@ -77,7 +77,6 @@ TLinkSession::~TLinkSession()
 {
     if (worker_)
         Stop();
-    requests_.Wait();
 }
 
 void TLinkSession::post(std::function<void()> job) { requests_.Post(std::move(job)); }

@@ -62,7 +62,9 @@ public:
     using TControlBlock = std::array<uint8_t, kControlSize>;
 
     TLinkSession(TProjekt& project, TImages& images, TComPort& port);
-    ~TLinkSession(); // stops a running worker
+    // Stops a running worker; posted calls not yet started are dropped, the
+    // one running is waited for.
+    ~TLinkSession();
     TLinkSession(const TLinkSession&) = delete;
     TLinkSession& operator=(const TLinkSession&) = delete;
 

@@ -3,7 +3,8 @@
 // session, and paints and queries it over and over, while the transfer
 // worker downloads it into quorix-sim on a pseudo-terminal and monitors the
 // running program, and values written online go out through the request
-// queue. Any data race between the threads is a failure of the run.
+// queue; midway the window compiles the project again. Any data race
+// between the threads is a failure of the run.
 
 #include "SimProcess.h"
 
@@ -107,6 +108,7 @@ TEST(SessionThreads, TheWindowPaintsTheDemoWhileItIsDownloadedAndMonitored)
     std::string result;
     std::size_t painted = 0;
     int writes = 0;
+    std::string recompiled = "not yet";
     std::thread window([&] {
         TLinkState& state = session.state;
         state.downloadAlways = true;
@@ -129,6 +131,12 @@ TEST(SessionThreads, TheWindowPaintsTheDemoWhileItIsDownloadedAndMonitored)
                     written->StoreValue(written->value);
                     ++writes;
                 }
+                // Compiling again while the worker monitors: the worker
+                // keeps the images it was given.
+                if (state.polls >= 5 && recompiled == "not yet") {
+                    project.compiled = false;
+                    recompiled = session.Compile();
+                }
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -143,7 +151,9 @@ TEST(SessionThreads, TheWindowPaintsTheDemoWhileItIsDownloadedAndMonitored)
     EXPECT_GE(session.state.polls, kPolls);
     EXPECT_TRUE(session.state.downloaded);
     EXPECT_GT(painted, 0u);
-    EXPECT_EQ(counter.written + counter.failed, writes);
+    EXPECT_GT(writes, 0);
+    EXPECT_EQ(counter.written, writes);
+    EXPECT_EQ(recompiled, "");
     ASSERT_NE(session.Compilation(), nullptr) << "kept for the memory report";
     EXPECT_FALSE(session.Compilation()->UsageReport().empty());
 }
