@@ -75,10 +75,12 @@ public:
     // been kept: the link state counts the steps (compileStep) and takes the
     // hardware the modules require. Returns the error text, empty on
     // success. The compilation is kept for the memory report and export
-    // (Compilation), until the next Compile. A running worker is not
-    // disturbed: it transfers the copy of the images it took at Start.
+    // (Compilation) until the next Compile, which drops it first (none is
+    // kept after a failure). A running worker is not disturbed: it
+    // transfers the copy of the images it took at Start.
     std::string Compile();
-    // The last successful compilation; nullptr when there is none.
+    // The kept compilation (UsageReport for "Info"); nullptr before the
+    // first Compile and after a failed one.
     const TCompilation* Compilation() const { return compilation_.get(); }
 
     // What Start calls when the project is not compiled, on Start's thread;
