@@ -108,6 +108,7 @@ uint32_t bcdSub(uint32_t a, uint32_t b, bool borrowIn, bool& borrowOut)
 Cpu::Cpu(Bus& bus) : bus_(bus)
 {
     reset();
+    dropDecoded();
 }
 
 void Cpu::reset()
@@ -123,19 +124,51 @@ void Cpu::halt(const Instruction& in, const std::string& what)
     haltMessage_ = what + " at " + hex24(in.address) + ": " + DecodeTable::hexBytes(in);
 }
 
+void Cpu::dropDecoded()
+{
+    decoded_.clear();
+    decoded_.resize(0x10000);
+    decodedGeneration_ = bus_.flashGeneration();
+}
+
+const Instruction& Cpu::fetchSlow(uint32_t pc)
+{
+    constexpr uint32_t kLongest = sizeof scratch_.bytes; // no instruction is longer
+    if (!bus_.readOnlyFast(pc) || !bus_.readOnlyFast(pc + kLongest - 1)) {
+        DecodeTable::decode(BusBytes(bus_), pc, scratch_);
+        return scratch_;
+    }
+    std::unique_ptr<DecodedPage>& page = decoded_[pc >> 8];
+    if (!page)
+        page = std::make_unique<DecodedPage>();
+    Instruction& in = (*page)[pc & 0xFF];
+    DecodeTable::decode(BusBytes(bus_), pc, in); // flash bytes: cannot fault
+    return in;
+}
+
 bool Cpu::step()
 {
     if (halted_)
         return false;
-    Instruction in;
-    in.address = r_.pc24();
-    try {
-        DecodeTable::decode(BusBytes(bus_), r_.pc24(), in);
+    return stepOnce();
+}
+
+inline bool Cpu::stepOnce()
+{
+    const uint32_t pc = r_.pc24();
+    if (decodedGeneration_ != bus_.flashGeneration()) [[unlikely]]
+        dropDecoded();
+    const Instruction* fetched = nullptr;
+    if (const DecodedPage* page = decoded_[pc >> 8].get(); page && (*page)[pc & 0xFF].length != 0) [[likely]]
+        fetched = &(*page)[pc & 0xFF];
+    else try {
+        fetched = &fetchSlow(pc);
     } catch (const BusFault& fault) {
         halted_ = true;
-        haltMessage_ = std::string("Instruction fetch failed at ") + hex24(in.address) + ": " + fault.what();
+        haltMessage_ = std::string("Instruction fetch failed at ") + hex24(pc) + ": " + fault.what();
         return false;
     }
+    const Instruction& in = *fetched;
     if (!in.form) {
         halt(in, "Unknown instruction");
         return false;
@@ -180,7 +213,7 @@ Cpu::RunResult Cpu::runUntil(uint32_t stopAt, uint64_t maxInstructions)
     for (uint64_t i = 0; i < maxInstructions; ++i) {
         if (r_.pc24() == stopAt)
             return RunResult::Reached;
-        if (!step())
+        if (halted_ || !stepOnce())
             return RunResult::Halted;
     }
     return r_.pc24() == stopAt ? RunResult::Reached : RunResult::Limit;
