@@ -1,21 +1,32 @@
 #pragma once
 // Helpers of the benchmarks that compare whole processes: running a program
-// with its output thrown away, timing it, and medians.
+// with its output thrown away, timing it, and medians. Times are processor
+// time (user and system), which the other work of a busy machine disturbs far
+// less than the clock.
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 extern char** environ;
 
 namespace bench {
+
+// Processor seconds of the calling thread so far.
+inline double threadSeconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
 
 inline double median(std::vector<double> v)
 {
@@ -24,8 +35,8 @@ inline double median(std::vector<double> v)
 }
 
 // Runs argv[0] (looked up on PATH) with standard input and output on
-// /dev/null; returns its wall-clock seconds, or a negative number when it
-// could not start or did not exit with 0.
+// /dev/null; returns its processor seconds (user and system), or a negative
+// number when it could not start or did not exit with 0.
 inline double runProcess(const std::vector<std::string>& argv)
 {
     std::vector<char*> args;
@@ -36,16 +47,17 @@ inline double runProcess(const std::vector<std::string>& argv)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
     const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
         return -1;
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    rusage usage {};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return -1;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 // Runs the two commands alternately `runs` times each (so that the load of

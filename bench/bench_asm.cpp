@@ -7,7 +7,8 @@
 //    memory takes against GNU as of an x86 source of the same shape, line for
 //    line (labels, loads and stores, immediate arithmetic, compare-and-branch,
 //    comments, conditional blocks, data), each timed from start to exit.
-//    Prints lines per second of both and the ratio (ours / GNU as).
+//    Prints lines per second of both (by processor time, which a busy machine
+//    disturbs less than the clock) and the ratio (ours / GNU as).
 //
 // usage: bench_asm [RUNS]
 
@@ -85,7 +86,7 @@ std::vector<std::string> fragment(int blocks)
     return out;
 }
 
-// Seconds for assembling `fragments` copies of the source; `bytes` receives
+// Processor seconds for assembling `fragments` copies of the source; `bytes` receives
 // the code one fragment produces.
 double run(const std::vector<std::string>& source, int fragments, bool withListing, int32_t& bytes)
 {
@@ -99,7 +100,7 @@ double run(const std::vector<std::string>& source, int fragments, bool withListi
     compiler.setRegisterBank(0);
     compiler.setDataPage(6);
     Owner owner;
-    const auto start = std::chrono::steady_clock::now();
+    const double start = bench::threadSeconds();
     for (int f = 0; f < fragments; ++f) {
         if (images.code().used() > 50000)
             images.code().Reset();
@@ -108,7 +109,7 @@ double run(const std::vector<std::string>& source, int fragments, bool withListi
         compiler.Assemble(&owner, source);
         bytes = images.code().wrPtr - before;
     }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return bench::threadSeconds() - start;
 }
 
 // One source file of `blocks` blocks of 20 lines in our language (stand-alone:
@@ -170,7 +171,7 @@ int main(int argc, char** argv)
     fs::remove_all(temp);
     if (!ok)
         return 1;
-    std::printf("whole process, %ld lines, median of %d: quorix-cli asm %.1f ms = %.0f lines/s, GNU as %.1f ms = "
+    std::printf("whole process (processor time), %ld lines, median of %d: quorix-cli asm %.1f ms = %.0f lines/s, GNU as %.1f ms = "
                 "%.0f lines/s: ratio %.2f (goal: 1 or more)\n",
                 lines, runs, oursSeconds * 1e3, double(lines) / oursSeconds, theirsSeconds * 1e3,
                 double(lines) / theirsSeconds, theirsSeconds / oursSeconds);

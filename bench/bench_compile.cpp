@@ -3,6 +3,8 @@
 // adders, gates, latches) chained from sheet to sheet by links, with
 // constant source links and a contribution link per sheet.
 //
+// Times are processor time (a busy machine disturbs the clock far more).
+//
 // 1. In the process: loading the project file, compiling (work file
 //    included) and writing the S-records, each the median of several runs,
 //    and the memory report of the compiled project.
@@ -148,11 +150,12 @@ std::string cEquivalent(int sheets)
     return c + code + "}\n";
 }
 
+// Processor milliseconds of f.
 double timeMs(const std::function<void()>& f)
 {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = bench::threadSeconds();
     f();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return (bench::threadSeconds() - start) * 1e3;
 }
 
 bool fail(const std::string& error)
@@ -296,7 +299,7 @@ int main(int argc, char** argv)
     if (!bench::timePair({ QX_CLI, "compile", file, "--dir", libDir.string() },
                          { "gcc", "-O0", "-c", cFile.string(), "-o", (temp / "bench.o").string() }, runs, ours, gcc))
         return 1;
-    std::printf("whole process, median of %d: quorix-cli compile %.1f ms, gcc -O0 -c of the C equivalent %.1f ms: "
+    std::printf("whole process (processor time), median of %d: quorix-cli compile %.1f ms, gcc -O0 -c of the C equivalent %.1f ms: "
                 "ratio %.3f (goal: 0.1 or less)\n",
                 runs, ours * 1e3, gcc * 1e3, ours / gcc);
 #endif
