@@ -19,16 +19,17 @@ namespace {
 using namespace qx;
 
 constexpr int kSheets = 72;
+const char* const kGates[] = { "AND2", "OR2", "XOR2", "AND2", "OR2", "XOR2", "AND2", "OR2", "XOR2", "AND2" };
 
 TPin* pinOf(TGrafPrvek* element, const char* item) { return element->FindItem(item)->pin; }
 
-// One sheet: constants into adders whose sums are chained over the sheets,
-// and gates and a latch on bits chained the same way.
-void buildSheet(TProjekt& project, int index)
+// One sheet of `sheets`: constants into adders whose sums are chained over
+// the sheets, and gates and a latch on bits chained the same way.
+void buildSheet(TProjekt& project, int index, int sheets = kSheets)
 {
     TSchema* sheet = project.NewSheet();
     const std::string here = std::to_string(index);
-    const std::string before = std::to_string(index == 0 ? kSheets - 1 : index - 1);
+    const std::string before = std::to_string(index == 0 ? sheets - 1 : index - 1);
 
     std::vector<TGrafPrvek*> constants;
     for (int k = 0; k < 8; ++k) {
@@ -55,9 +56,8 @@ void buildSheet(TProjekt& project, int index)
     TOdkaz* chained = sheet->AddLink(296, 24, "bit" + before, true);
     TOdkaz* one = sheet->AddLink(296, 40, "1", true);
     TGrafPrvek* gate = nullptr;
-    const char* gates[] = { "AND2", "OR2", "XOR2", "AND2", "OR2", "XOR2", "AND2", "OR2", "XOR2", "AND2" };
     int32_t y = 16;
-    for (const char* type : gates) {
+    for (const char* type : kGates) {
         TGrafPrvek* next = sheet->AddElement(type, 320, y);
         connect(*pinOf(next, "A"), gate ? static_cast<TBod*>(pinOf(gate, "Q")) : chained);
         connect(*pinOf(next, "B"), one);

@@ -1,15 +1,29 @@
 // Runs a loop of typical compiled-code instructions in the F2MC-16LX core as
 // fast as it can and prints simulated instructions per second, and the ratio
-// to a real 16 MHz controller (counted at 8 million instructions per second).
+// to a real 16 MHz controller (counted at 8 million instructions per second),
+// by the clock and by the processor time the thread got (which a busy machine
+// disturbs less).
 
 #include "Bus.h"
 #include "Cpu.h"
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 using namespace qx::cpu;
+
+namespace {
+
+double threadSeconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+} // namespace
 
 int main()
 {
@@ -47,6 +61,7 @@ int main()
 
     uint64_t instructions = 0;
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = threadSeconds();
     double seconds = 0;
     while (seconds < 2.0) {
         for (int i = 0; i < 100; ++i) {
@@ -61,7 +76,9 @@ int main()
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     const double rate = double(instructions) / seconds;
-    std::printf("F2MC-16LX core: %llu instructions in %.2f s = %.1f million instructions/s, %.2f x a 16 MHz controller (8 M/s)\n",
-                (unsigned long long)instructions, seconds, rate / 1e6, rate / 8e6);
+    const double cpuRate = double(instructions) / (threadSeconds() - cpuStart);
+    std::printf("F2MC-16LX core: %llu instructions in %.2f s = %.1f million instructions/s, %.2f x a 16 MHz controller (8 M/s);"
+                " by processor time %.1f million/s, %.2f x\n",
+                (unsigned long long)instructions, seconds, rate / 1e6, rate / 8e6, cpuRate / 1e6, cpuRate / 8e6);
     return 0;
 }

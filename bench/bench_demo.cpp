@@ -3,7 +3,8 @@
 // whole program in the runtime (passes back to back, Do1ms every simulated
 // millisecond, the process image written before every pass). Prints
 // simulated instructions per second and the ratio to a real 16 MHz
-// controller, counted at 8 million instructions per second.
+// controller, counted at 8 million instructions per second, by the clock and
+// by the processor time the thread got (which a busy machine disturbs less).
 //
 // usage: bench_demo [WORKSPACE_DIR] [SECONDS]
 
@@ -20,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -30,11 +32,20 @@ namespace {
 
 constexpr double kRealRate = 8e6;
 
-void report(const char* what, uint64_t instructions, double seconds)
+double threadSeconds()
 {
-    const double rate = double(instructions) / seconds;
-    std::printf("%-8s %12llu instructions in %.2f s: %.1f million instructions/s, %.1f x a real controller\n", what,
-                static_cast<unsigned long long>(instructions), seconds, rate / 1e6, rate / kRealRate);
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+void report(const char* what, uint64_t instructions, double seconds, double cpuSeconds)
+{
+    const double rate = double(instructions) / seconds, cpuRate = double(instructions) / cpuSeconds;
+    std::printf("%-8s %12llu instructions in %.2f s: %.1f million instructions/s, %.1f x a real controller;"
+                " by processor time %.1f million/s, %.1f x\n",
+                what, static_cast<unsigned long long>(instructions), seconds, rate / 1e6, rate / kRealRate,
+                cpuRate / 1e6, cpuRate / kRealRate);
 }
 
 } // namespace
@@ -82,6 +93,7 @@ int main(int argc, char** argv)
     uint64_t passes = 0;
     const uint64_t coreStart = core.instructionCount();
     auto t0 = Clock::now();
+    double cpu0 = threadSeconds();
     double seconds = 0;
     while (seconds < budget) {
         for (int i = 0; i < 10000; ++i) {
@@ -98,7 +110,7 @@ int main(int argc, char** argv)
     const uint64_t coreInstructions = core.instructionCount() - coreStart;
     std::printf("demo: %s, Code routine %llu instructions a pass\n", toUtf8(project.name).c_str(),
                 static_cast<unsigned long long>(coreInstructions / passes));
-    report("core", coreInstructions, seconds);
+    report("core", coreInstructions, seconds, threadSeconds() - cpu0);
 
     rt.reset();
     rt.run();
@@ -106,6 +118,7 @@ int main(int argc, char** argv)
     const uint64_t simStart = rt.nowUs();
     const uint32_t loopsStart = rt.loopCounter();
     t0 = Clock::now();
+    cpu0 = threadSeconds();
     seconds = 0;
     while (seconds < budget) {
         rt.advanceMs(100);
@@ -115,7 +128,7 @@ int main(int argc, char** argv)
         }
         seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     }
-    report("runtime", rt.instructions() - runStart, seconds);
+    report("runtime", rt.instructions() - runStart, seconds, threadSeconds() - cpu0);
     std::printf("runtime  %u program loops, %.1f s of simulated time\n", rt.loopCounter() - loopsStart,
                 double(rt.nowUs() - simStart) / 1e6);
     return 0;

@@ -27,7 +27,7 @@ const std::vector<Command>& commands()
           "\n"
           "On the first error the message is printed to standard error and the\n"
           "exit status is 1.\n",
-          runEval },
+          runEval, false },
         { "lib", "load a module library and list or check its modules",
           "usage: quorix-cli lib [--dir DIR] [--json]\n"
           "\n"
@@ -73,7 +73,7 @@ const std::vector<Command>& commands()
           "\n"
           "Every request is tried up to 3 times. On failure the message is printed to\n"
           "standard error and the exit status is 1.\n",
-          runPlc },
+          runPlc, false },
         { "asm", "assemble one source file into fresh memory images",
           "usage: quorix-cli asm SOURCE [--listing FILE] [--bank N] [--dpr N] [--srec FILE]\n"
           "\n"
@@ -90,14 +90,14 @@ const std::vector<Command>& commands()
           "\n"
           "On an error the assembler's message goes to standard error and the exit\n"
           "status is 1 (the listing, when asked for, is still written).\n",
-          runAsm },
+          runAsm, false },
         { "upg", "load a firmware upgrade file and show its Code rows",
           "usage: quorix-cli upg FILE\n"
           "\n"
           "Loads the upgrade file (a title line and Motorola S-records) into fresh\n"
           "memory images, prints the title and every Code row that is not all 0xFF.\n"
           "A malformed file prints the loader's message and exits with status 1.\n",
-          runUpg },
+          runUpg, false },
         { "check", "load a project file and report whether it reads without error",
           "usage: quorix-cli check PROJECT [--dir LIBDIR]\n"
           "\n"
@@ -133,7 +133,7 @@ const std::vector<Command>& commands()
           "entries of the descriptor block start their own runs, headed by\n"
           "\"; Init routine\" and the like. Bytes that are no instruction print as \"db\".\n"
           "A malformed file prints the loader's message and exits with status 1.\n",
-          runDisasm },
+          runDisasm, false },
         { "download", "compile a project if needed and download it to a controller",
           "usage: quorix-cli download PROJECT --port DEVICE [--always] [OPTIONS]\n"
           "\n"
@@ -208,7 +208,7 @@ const std::vector<Command>& commands()
           "  --dir LIBDIR            the library's start directory (default: the\n"
           "                          current directory)\n"
           PORT_OPTIONS_HELP,
-          runUpgrade },
+          runUpgrade, false },
         { "compile", "compile a project file into the controller's memory images",
           "usage: quorix-cli compile PROJECT [--dir LIBDIR] [--srec FILE] [--hex] [--listing FILE]\n"
           "\n"

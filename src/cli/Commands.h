@@ -12,6 +12,7 @@ struct Command {
     const char* summary; // one line for the command list
     const char* help;    // usage and options, printed by COMMAND --help
     int (*run)(const std::vector<std::string>& args);
+    bool draws = true;   // needs fonts (module symbols): a GUI application
 };
 
 const std::vector<Command>& commands();

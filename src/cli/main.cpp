@@ -6,10 +6,12 @@
 
 #include "Error.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 
 #include <cstring>
 #include <iostream>
+#include <memory>
 
 using namespace qx::cli;
 
@@ -38,16 +40,23 @@ void filterQtMessages(QtMsgType type, const QMessageLogContext& context, const Q
         previousHandler(type, context, message);
 }
 
+// Module symbols are drawn with fonts, which need a GUI application (no
+// window system is needed for that); it takes a good part of the start-up,
+// so the commands that draw nothing get the core application only.
+std::unique_ptr<QCoreApplication> startApplication(const Command& command, int& argc, char** argv)
+{
+    previousHandler = qInstallMessageHandler(filterQtMessages);
+    if (!command.draws)
+        return std::make_unique<QCoreApplication>(argc, argv);
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    return std::make_unique<QGuiApplication>(argc, argv);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // Module symbols are drawn with fonts, which need a GUI application; no
-    // window system is needed for that.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    previousHandler = qInstallMessageHandler(filterQtMessages);
-    QGuiApplication app(argc, argv);
     if (argc < 2) {
         printUsage(std::cerr);
         return kUsage;
@@ -66,6 +75,7 @@ int main(int argc, char** argv)
         printUsage(std::cerr);
         return kUsage;
     }
+    const auto app = startApplication(*command, argc, argv);
     std::vector<std::string> args(argv + 2, argv + argc);
     for (const std::string& a : args)
         if (a == "--help") {

@@ -156,7 +156,7 @@ void TCompiler::run()
             preprocessor();
             continue;
         }
-        if (tok_.PeekToken() == ":") {
+        if (colonFollows()) {
             tok_.GetToken();
             defineLabel(t);
             continue;
@@ -169,6 +169,21 @@ void TCompiler::run()
         lineText_.clear();
     }
     resolveFixups();
+}
+
+bool TCompiler::colonFollows()
+{
+    // Most statements answer from the line itself; strings, comments and the
+    // end of the line are left to the tokenizer.
+    if (!tok_.atEnd()) {
+        const std::string& line = tok_.lines[std::size_t(tok_.lineIndex)];
+        std::size_t pos = tok_.column > 1 ? std::size_t(tok_.column - 1) : 0;
+        while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t'))
+            ++pos;
+        if (pos < line.size() && line[pos] != '"' && line[pos] != '/')
+            return line[pos] == ':';
+    }
+    return tok_.PeekToken() == ":";
 }
 
 void TCompiler::statement(const std::string& word)

@@ -118,6 +118,8 @@ private:
     void chooseRegisterBank(const std::vector<std::string>& lines);
     void statement(const std::string& word);
     void comment();
+    // Whether the next token is ":" (the word before it is a label).
+    bool colonFollows();
     void defineLabel(const std::string& name);
     void addLabel(const TSymbol& symbol);
     void directive();

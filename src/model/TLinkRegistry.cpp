@@ -11,20 +11,15 @@ namespace qx {
 
 namespace {
 
-TOdkaz* findLast(const std::vector<TOdkaz*>& list, const std::string& name)
-{
-    for (auto it = list.rbegin(); it != list.rend(); ++it)
-        if ((*it)->Name() == name)
-            return *it;
-    return nullptr;
-}
+TOdkaz* lastOf(const std::vector<TOdkaz*>& list) { return list.empty() ? nullptr : list.back(); }
 
+// Links are mostly removed soon after they were added: look from the end.
 bool erase(std::vector<TOdkaz*>& list, TOdkaz* link)
 {
-    auto it = std::find(list.begin(), list.end(), link);
-    if (it == list.end())
+    auto it = std::find(list.rbegin(), list.rend(), link);
+    if (it == list.rend())
         return false;
-    list.erase(it);
+    list.erase(std::next(it).base());
     return true;
 }
 
@@ -45,36 +40,53 @@ void TLinkRegistry::setDuplicate(TOdkaz& link, bool flag)
     link.Repaint();
 }
 
+const TLinkRegistry::Named* TLinkRegistry::named(const std::string& name) const
+{
+    const auto it = byName_.find(name);
+    return it == byName_.end() ? nullptr : &it->second;
+}
+
+void TLinkRegistry::reindex()
+{
+    byName_.clear();
+    for (TOdkaz* s : sources)
+        byName_[s->Name()].sources.push_back(s);
+    for (TOdkaz* d : definitions)
+        byName_[d->Name()].definitions.push_back(d);
+    for (TOdkaz* c : contributions)
+        byName_[c->Name()].contributions.push_back(c);
+}
+
 void TLinkRegistry::Add(TOdkaz& link)
 {
     if (link.IsSource()) {
-        connect(link, FindDefinition(link.Name()));
+        const std::string name = link.Name();
+        connect(link, FindDefinition(name));
         sources.push_back(&link);
+        byName_[name].sources.push_back(&link);
     } else if (link.IsContribution()) {
         if (link.Name().empty())
             link.label = "?" + link.label;
-        link.definition = FindDefinition(link.Name());
+        const std::string name = link.Name();
+        link.definition = FindDefinition(name);
         contributions.push_back(&link);
+        byName_[name].contributions.push_back(&link);
     } else {
         if (link.label.empty() || (link.label.front() != '?' && !TOdkaz::IsIdentStart(link.label.front())))
             link.label = "?" + link.label;
-        const std::string name = link.Name();
-        bool taken = false;
-        for (TOdkaz* other : definitions)
-            if (other->Name() == name) {
-                taken = true;
-                setDuplicate(*other, true);
-            }
+        Named& same = byName_[link.Name()];
+        const bool taken = !same.definitions.empty();
+        for (TOdkaz* other : same.definitions)
+            setDuplicate(*other, true);
         setDuplicate(link, taken);
         if (!taken) {
-            for (TOdkaz* s : sources)
-                if (s->Name() == name)
-                    connect(*s, &link);
-            for (TOdkaz* c : contributions)
-                if (c->Name() == name)
-                    c->definition = &link;
+            for (TOdkaz* s : same.sources)
+                connect(*s, &link);
+            for (TOdkaz* c : same.contributions)
+                c->definition = &link;
         }
         definitions.push_back(&link);
+        same.definitions.push_back(&link);
     }
     link.registered = true;
 }
@@ -82,36 +94,56 @@ void TLinkRegistry::Add(TOdkaz& link)
 void TLinkRegistry::Remove(TOdkaz& link)
 {
     link.registered = false;
+    const std::string name = link.Name();
+    auto it = byName_.find(name);
+    std::vector<TOdkaz*> Named::*list = nullptr;
     if (erase(sources, &link))
-        return;
-    if (erase(contributions, &link)) {
+        list = &Named::sources;
+    else if (erase(contributions, &link)) {
         link.definition = nullptr;
+        list = &Named::contributions;
+    } else if (erase(definitions, &link))
+        list = &Named::definitions;
+    else
         return;
+    if (it == byName_.end() || !erase(it->second.*list, &link)) {
+        // The link's name changed while it was registered: index afresh.
+        reindex();
+        it = byName_.find(name);
     }
-    if (!erase(definitions, &link))
+    if (list != &Named::definitions)
         return;
     setDuplicate(link, false);
-    const std::string name = link.Name();
-    int count = 0;
-    TOdkaz* remaining = nullptr;
-    for (auto it = definitions.rbegin(); it != definitions.rend(); ++it)
-        if ((*it)->Name() == name) {
-            ++count;
-            remaining = *it;
-        }
-    if (count == 1)
+    if (it == byName_.end())
+        return;
+    const Named& same = it->second;
+    // The first definition in order is the one that stays bound.
+    TOdkaz* remaining = same.definitions.empty() ? nullptr : same.definitions.front();
+    if (same.definitions.size() == 1)
         setDuplicate(*remaining, false);
-    for (TOdkaz* s : sources)
-        if (s->Name() == name)
-            connect(*s, remaining);
-    for (TOdkaz* c : contributions)
-        if (c->Name() == name)
-            c->definition = remaining;
+    for (TOdkaz* s : same.sources)
+        connect(*s, remaining);
+    for (TOdkaz* c : same.contributions)
+        c->definition = remaining;
 }
 
-TOdkaz* TLinkRegistry::FindSource(const std::string& name) const { return findLast(sources, name); }
-TOdkaz* TLinkRegistry::FindDefinition(const std::string& name) const { return findLast(definitions, name); }
-TOdkaz* TLinkRegistry::FindContribution(const std::string& name) const { return findLast(contributions, name); }
+TOdkaz* TLinkRegistry::FindSource(const std::string& name) const
+{
+    const Named* n = named(name);
+    return n ? lastOf(n->sources) : nullptr;
+}
+
+TOdkaz* TLinkRegistry::FindDefinition(const std::string& name) const
+{
+    const Named* n = named(name);
+    return n ? lastOf(n->definitions) : nullptr;
+}
+
+TOdkaz* TLinkRegistry::FindContribution(const std::string& name) const
+{
+    const Named* n = named(name);
+    return n ? lastOf(n->contributions) : nullptr;
+}
 
 void TLinkRegistry::Sort()
 {
@@ -123,6 +155,7 @@ void TLinkRegistry::Sort()
     std::stable_sort(sources.begin(), sources.end(), byAnchor);
     std::stable_sort(definitions.begin(), definitions.end(), byAnchor);
     std::stable_sort(contributions.begin(), contributions.end(), byAnchor);
+    reindex();
 }
 
 TOdkaz* TLinkRegistry::Source(TOdkaz& link) const
@@ -215,10 +248,9 @@ bool TLinkRegistry::Rename(const std::string& oldName, const std::string& newNam
         return false;
     checkStorableText(newName);
     std::vector<TOdkaz*> touched;
-    for (auto* list : { &sources, &definitions, &contributions })
-        for (TOdkaz* link : *list)
-            if (link->Name() == oldName)
-                touched.push_back(link);
+    if (const Named* n = named(oldName))
+        for (auto* list : { &n->sources, &n->definitions, &n->contributions })
+            touched.insert(touched.end(), list->begin(), list->end());
     for (TOdkaz* link : touched) {
         const char op = link->OperatorChar();
         link->label = op ? std::string(1, op) + newName : newName;
@@ -229,6 +261,8 @@ bool TLinkRegistry::Rename(const std::string& oldName, const std::string& newNam
     for (TOdkaz* link : touched)
         if (std::find(sheets.begin(), sheets.end(), link->sheet) == sheets.end())
             sheets.push_back(link->sheet);
+    if (!touched.empty())
+        reindex();
     for (TSchema* sheet : sheets)
         sheet->Events().SheetChanged(*sheet);
     return !touched.empty();
@@ -239,6 +273,7 @@ void TLinkRegistry::Clear()
     sources.clear();
     definitions.clear();
     contributions.clear();
+    byName_.clear();
     duplicates = 0;
 }
 

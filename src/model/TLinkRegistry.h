@@ -6,9 +6,15 @@
 // definitions sharing a name are marked duplicate.
 //
 // The navigation commands and the find-link look-up answer the link to go to.
-
+//
+// Each registry keeps its order (adding appends, Sort orders by anchor); a
+// look-up by name takes the link of that name with the highest position, as a
+// scan from the last entry would. An index by name holds, for every name, the
+// links of each registry in that same order, so that adding, removing and
+// finding cost the same however many links the project has.
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace qx {
@@ -49,6 +55,7 @@ public:
 
     void Clear();
 
+    // Read them; change them only through Add, Remove, Sort, Rename and Clear.
     std::vector<TOdkaz*> sources;
     std::vector<TOdkaz*> definitions;
     std::vector<TOdkaz*> contributions;
@@ -56,7 +63,19 @@ public:
     int32_t duplicates = 0;
 
 private:
+    // The links of one name, each list in its registry's order.
+    struct Named {
+        std::vector<TOdkaz*> sources;
+        std::vector<TOdkaz*> definitions;
+        std::vector<TOdkaz*> contributions;
+    };
+
     void setDuplicate(TOdkaz& link, bool flag);
+    const Named* named(const std::string& name) const;
+    // Builds the index anew from the registries.
+    void reindex();
+
+    std::unordered_map<std::string, Named> byName_;
 };
 
 } // namespace qx

@@ -227,6 +227,35 @@ TEST_F(Links, RenameKeepsOperatorsAndConnections)
     EXPECT_FALSE(project.links.Rename("go", "go"));
 }
 
+// A look-up by name takes the link of that name that stands last in its
+// registry: the last added, or after sorting the one furthest right.
+TEST_F(Links, LookUpsTakeTheLastLinkOfTheNameInRegistryOrder)
+{
+    TOdkaz* right = sheet->AddLink(400, 0, "run", true);
+    TOdkaz* left = source("run", 40);
+    TOdkaz* other = source("stop", 80);
+    EXPECT_EQ(project.links.FindSource("run"), left);
+    project.links.Sort();
+    EXPECT_EQ(project.links.FindSource("run"), right);
+
+    EXPECT_TRUE(project.links.Rename("run", "go"));
+    EXPECT_EQ(project.links.FindSource("run"), nullptr);
+    EXPECT_EQ(project.links.FindSource("go"), right);
+    EXPECT_EQ(project.links.FindSource("stop"), other);
+
+    // A definition of the new name binds what was renamed; removing the
+    // last source of the name leaves the one before it.
+    TOdkaz* definition = target("go", 120);
+    EXPECT_EQ(right->target, definition);
+    EXPECT_EQ(left->target, definition);
+    sheet->Delete(right);
+    EXPECT_EQ(project.links.FindSource("go"), left);
+    EXPECT_EQ(project.links.FindLink("go"), definition);
+    sheet->Delete(definition);
+    EXPECT_EQ(left->target, nullptr);
+    EXPECT_EQ(project.links.FindLink("go"), left);
+}
+
 TEST_F(Links, Navigation)
 {
     TOdkaz* s1 = source("run", 0);

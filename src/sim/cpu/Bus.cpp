@@ -1,6 +1,8 @@
 #include "Bus.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace qx::cpu {
 
@@ -43,6 +45,7 @@ Bus::Bus(std::vector<MemoryRegion> map) : map_(std::move(map))
 
 void Bus::clear()
 {
+    ++flashGeneration_;
     for (size_t i = 0; i < map_.size(); ++i)
         std::fill(store_[i].begin(), store_[i].end(), map_[i].kind == RegionKind::Flash ? 0xFF : 0x00);
 }
@@ -78,6 +81,7 @@ void Bus::buildPages()
 {
     readPages_.assign(0x10000, nullptr);
     writePages_.assign(0x10000, nullptr);
+    flashPages_.assign(0x10000, 0);
     for (uint32_t page = 0; page < 0x10000; ++page) {
         const uint32_t first = page << 8;
         const MemoryRegion* r = regionAt(first);
@@ -93,6 +97,8 @@ void Bus::buildPages()
         readPages_[page] = p;
         if (r->kind == RegionKind::Io || r->kind == RegionKind::Ram)
             writePages_[page] = p;
+        const MemoryRegion* behind = r->kind == RegionKind::Mirror ? regionAt(r->target + (first - r->base)) : r;
+        flashPages_[page] = behind && behind->kind == RegionKind::Flash;
     }
 }
 
@@ -128,12 +134,27 @@ void Bus::slowWrite(uint32_t address, uint8_t value)
 
 void Bus::load(uint32_t address, const uint8_t* data, size_t count)
 {
+    // Most loads go into RAM pages (the process image, the data section):
+    // a page at a time.
+    while (count > 0) {
+        const uint32_t a = address & kAddressMask;
+        const size_t n = std::min<size_t>(count, 0x100 - (a & 0xFF));
+        uint8_t* page = writePages_[a >> 8];
+        if (!page)
+            break;
+        std::memcpy(page + (a & 0xFF), data, n);
+        address += uint32_t(n);
+        data += n;
+        count -= n;
+    }
     for (size_t i = 0; i < count; ++i) {
         const uint32_t a = (address + uint32_t(i)) & kAddressMask;
         const MemoryRegion* r = nullptr;
         uint8_t* p = storage(a, &r);
         if (!p || r->kind == RegionKind::Mirror)
             throw BusFault("Load to " + std::string(p ? "mirrored" : "unmapped") + " address " + hex24(a), a);
+        if (r->kind == RegionKind::Flash && *p != data[i])
+            ++flashGeneration_;
         *p = data[i];
     }
 }
@@ -143,11 +164,16 @@ uint8_t* Bus::block(uint32_t address, size_t count)
     const MemoryRegion* r = regionAt(address & kAddressMask);
     if (!r || r->kind == RegionKind::Mirror || count == 0 || (address & kAddressMask) + count > r->end())
         return nullptr;
+    if (r->kind == RegionKind::Flash)
+        ++flashGeneration_;
     return storage(address, nullptr);
 }
 
 uint8_t Bus::peek(uint32_t address) const
 {
+    address &= kAddressMask;
+    if (const uint8_t* page = readPages_[address >> 8])
+        return page[address & 0xFF];
     const uint8_t* p = const_cast<Bus*>(this)->storage(address, nullptr);
     return p ? *p : 0xFF;
 }

@@ -89,11 +89,23 @@ public:
 
     // The storage of [address, address + count) as one block, when it lies
     // inside one region that is not a mirror; null otherwise. Tool-side
-    // access like load and peek: it stays valid as long as the bus.
+    // access like load and peek: it stays valid as long as the bus. A flash
+    // block counts as a change of flash when it is handed out, so write it
+    // at once.
     uint8_t* block(uint32_t address, size_t count);
 
     // Refills every region with its power-on contents: flash 0xFF, the rest 0.
     void clear();
+
+    // Counts the changes of read-only memory (loads into flash, clear, flash
+    // blocks handed out), so that a decode cache knows when to start afresh.
+    uint64_t flashGeneration() const { return flashGeneration_; }
+    // Whether the byte is read-only memory the program reads directly (flash,
+    // or the mirror onto it): what only load, block and clear can change.
+    bool readOnlyFast(uint32_t address) const
+    {
+        return flashPages_[(address & kAddressMask) >> 8] != 0;
+    }
 
     const MemoryRegion* regionAt(uint32_t address) const;
     const std::vector<MemoryRegion>& map() const { return map_; }
@@ -112,7 +124,9 @@ private:
     std::vector<std::vector<uint8_t>> store_; // per region; empty for mirrors
     std::vector<const uint8_t*> readPages_;   // 65536 pages of 256 bytes; null = slow path
     std::vector<uint8_t*> writePages_;
+    std::vector<uint8_t> flashPages_;         // 1: a fast page of flash (directly or mirrored)
     IoHandler* io_ = nullptr;
+    uint64_t flashGeneration_ = 0;
 };
 
 } // namespace qx::cpu

@@ -108,6 +108,7 @@ uint32_t bcdSub(uint32_t a, uint32_t b, bool borrowIn, bool& borrowOut)
 Cpu::Cpu(Bus& bus) : bus_(bus)
 {
     reset();
+    dropDecoded();
 }
 
 void Cpu::reset()
@@ -123,19 +124,51 @@ void Cpu::halt(const Instruction& in, const std::string& what)
     haltMessage_ = what + " at " + hex24(in.address) + ": " + DecodeTable::hexBytes(in);
 }
 
+void Cpu::dropDecoded()
+{
+    decoded_.clear();
+    decoded_.resize(0x10000);
+    decodedGeneration_ = bus_.flashGeneration();
+}
+
+const Instruction& Cpu::fetchSlow(uint32_t pc)
+{
+    constexpr uint32_t kLongest = sizeof scratch_.bytes; // no instruction is longer
+    if (!bus_.readOnlyFast(pc) || !bus_.readOnlyFast(pc + kLongest - 1)) {
+        DecodeTable::decode(BusBytes(bus_), pc, scratch_);
+        return scratch_;
+    }
+    std::unique_ptr<DecodedPage>& page = decoded_[pc >> 8];
+    if (!page)
+        page = std::make_unique<DecodedPage>();
+    Instruction& in = (*page)[pc & 0xFF];
+    DecodeTable::decode(BusBytes(bus_), pc, in); // flash bytes: cannot fault
+    return in;
+}
+
 bool Cpu::step()
 {
     if (halted_)
         return false;
-    Instruction in;
-    in.address = r_.pc24();
-    try {
-        DecodeTable::decode(BusBytes(bus_), r_.pc24(), in);
+    return stepOnce();
+}
+
+inline bool Cpu::stepOnce()
+{
+    const uint32_t pc = r_.pc24();
+    if (decodedGeneration_ != bus_.flashGeneration()) [[unlikely]]
+        dropDecoded();
+    const Instruction* fetched = nullptr;
+    if (const DecodedPage* page = decoded_[pc >> 8].get(); page && (*page)[pc & 0xFF].length != 0) [[likely]]
+        fetched = &(*page)[pc & 0xFF];
+    else try {
+        fetched = &fetchSlow(pc);
     } catch (const BusFault& fault) {
         halted_ = true;
-        haltMessage_ = std::string("Instruction fetch failed at ") + hex24(in.address) + ": " + fault.what();
+        haltMessage_ = std::string("Instruction fetch failed at ") + hex24(pc) + ": " + fault.what();
         return false;
     }
+    const Instruction& in = *fetched;
     if (!in.form) {
         halt(in, "Unknown instruction");
         return false;
@@ -145,8 +178,23 @@ bool Cpu::step()
         return false;
     }
 
+    const Op op = in.form->op;
     const Registers saved = r_;
-    const bool prefix = in.form->op == Op::Ncc || in.form->op == Op::BankPrefix;
+    if (!nccNext_ && !bankNext_ && op != Op::Ncc && op != Op::BankPrefix) [[likely]] {
+        // No prefix before or in this instruction: nothing to carry over.
+        nextPc_ = (in.address & 0xFF0000) | ((in.address + in.length) & 0xFFFF);
+        r_.pc = uint16_t(nextPc_);
+        try {
+            execute(in);
+        } catch (const BusFault& fault) {
+            r_ = saved;
+            halt(in, fault.what() + std::string(", instruction"));
+            return false;
+        }
+        ++count_;
+        return true;
+    }
+    const bool prefix = op == Op::Ncc || op == Op::BankPrefix;
     const bool ncc = nccNext_;
     bankPrefix_ = bankNext_;
     prefixBank_ = bankNextValue_;
@@ -163,7 +211,6 @@ bool Cpu::step()
     }
     if (ncc && !prefix) {
         // NCC keeps the result flags, except where the instruction sets CCR itself.
-        const Op op = in.form->op;
         const bool setsCcr = op == Op::AndCcr || op == Op::OrCcr || op == Op::Reti
             || (op == Op::Popw && in.opd[0].kind == Opd::Ps);
         if (!setsCcr)
@@ -180,7 +227,7 @@ Cpu::RunResult Cpu::runUntil(uint32_t stopAt, uint64_t maxInstructions)
     for (uint64_t i = 0; i < maxInstructions; ++i) {
         if (r_.pc24() == stopAt)
             return RunResult::Reached;
-        if (!step())
+        if (halted_ || !stepOnce())
             return RunResult::Halted;
     }
     return r_.pc24() == stopAt ? RunResult::Reached : RunResult::Limit;
@@ -224,7 +271,7 @@ void Cpu::enterInterrupt(uint32_t entry, uint32_t returnAddress)
     r_.pc = uint16_t(entry);
 }
 
-uint8_t Cpu::rwBank(int reg) const
+inline uint8_t Cpu::rwBank(int reg) const
 {
     switch (reg & 3) {
     case 2: return dataBank(r_.adb);
@@ -233,7 +280,7 @@ uint8_t Cpu::rwBank(int reg) const
     }
 }
 
-uint32_t Cpu::regAddress(int reg, int width) const
+inline uint32_t Cpu::regAddress(int reg, int width) const
 {
     const uint32_t bank = r_.bankAddress();
     switch (width) {
@@ -243,7 +290,7 @@ uint32_t Cpu::regAddress(int reg, int width) const
     }
 }
 
-Cpu::Place Cpu::resolve(const Operand& o, int width)
+inline Cpu::Place Cpu::resolve(const Operand& o, int width)
 {
     auto mem = [](uint32_t a) { return Place { Place::Mem, Opd::None, a & 0xFFFFFF }; };
     auto rwValue = [this](int i) { return bus_.read16(r_.bankAddress() + 2 * (i & 7)); };
@@ -274,7 +321,7 @@ Cpu::Place Cpu::resolve(const Operand& o, int width)
     }
 }
 
-uint32_t Cpu::bitAddress(const Operand& o)
+inline uint32_t Cpu::bitAddress(const Operand& o)
 {
     switch (o.reg) {
     case 0: return uint32_t(o.value) & 0xFF;
@@ -310,7 +357,7 @@ void Cpu::specialWrite(Opd kind, uint32_t v)
     }
 }
 
-uint32_t Cpu::read(const Place& p, int width)
+inline uint32_t Cpu::read(const Place& p, int width)
 {
     switch (p.kind) {
     case Place::Acc: return r_.a & mask(width);
@@ -330,7 +377,7 @@ uint32_t Cpu::read(const Place& p, int width)
     return 0;
 }
 
-void Cpu::write(const Place& p, int width, uint32_t v)
+inline void Cpu::write(const Place& p, int width, uint32_t v)
 {
     switch (p.kind) {
     case Place::Acc:
@@ -356,7 +403,7 @@ void Cpu::write(const Place& p, int width, uint32_t v)
     }
 }
 
-void Cpu::writeResult(const Place& p, int width, uint32_t v)
+inline void Cpu::writeResult(const Place& p, int width, uint32_t v)
 {
     if (p.kind == Place::Acc && width == 8)
         r_.setAl(uint16_t(v & 0xFF));
@@ -364,14 +411,14 @@ void Cpu::writeResult(const Place& p, int width, uint32_t v)
         write(p, width, v);
 }
 
-void Cpu::setNZ(uint32_t v, int width)
+inline void Cpu::setNZ(uint32_t v, int width)
 {
     v &= mask(width);
     r_.setFlag(kFlagZ, v == 0);
     r_.setFlag(kFlagN, (v >> (width - 1)) & 1);
 }
 
-void Cpu::setArith(bool n, bool z, bool v, bool c)
+inline void Cpu::setArith(bool n, bool z, bool v, bool c)
 {
     r_.setFlag(kFlagN, n);
     r_.setFlag(kFlagZ, z);
@@ -379,12 +426,12 @@ void Cpu::setArith(bool n, bool z, bool v, bool c)
     r_.setFlag(kFlagC, c);
 }
 
-void Cpu::loadA(uint32_t v)
+inline void Cpu::loadA(uint32_t v)
 {
     r_.a = (r_.a << 16) | (v & 0xFFFF);
 }
 
-bool Cpu::condition(uint8_t code) const
+inline bool Cpu::condition(uint8_t code) const
 {
     const bool z = r_.flag(kFlagZ), c = r_.flag(kFlagC), n = r_.flag(kFlagN);
     const bool v = r_.flag(kFlagV), t = r_.flag(kFlagT);

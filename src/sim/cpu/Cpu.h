@@ -9,8 +9,11 @@
 #include "DecodeTable.h"
 #include "Registers.h"
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace qx::cpu {
 
@@ -74,6 +77,12 @@ private:
         uint32_t addr; // Mem: 24-bit address; Imm: value
     };
 
+    bool stepOnce();
+    // The instruction at pc when the decode cache does not hold it: decoded
+    // into the cache when all its bytes lie in flash, else into scratch_.
+    // May throw BusFault.
+    const Instruction& fetchSlow(uint32_t pc);
+    void dropDecoded();
     void execute(const Instruction& in);
     void halt(const Instruction& in, const std::string& what);
 
@@ -105,6 +114,14 @@ private:
     bool halted_ = false;
     std::string haltMessage_;
     uint64_t count_ = 0;
+
+    // Decoded instructions in flash by address, a page of 256 at a time
+    // (length 0: not decoded yet); dropped whenever flash changes. Pages
+    // exist only for flash.
+    using DecodedPage = std::array<Instruction, 256>;
+    std::vector<std::unique_ptr<DecodedPage>> decoded_;
+    Instruction scratch_; // instructions outside flash
+    uint64_t decodedGeneration_ = 0;
 };
 
 } // namespace qx::cpu

@@ -450,6 +450,39 @@ TEST_F(CpuTest, EveryAssemblerFormRuns)
     }
 }
 
+// Instructions in flash are decoded once and kept; what the tool loads into
+// flash, what the mirror shows of it and code in RAM must still run as they
+// are now.
+TEST_F(CpuTest, CodeRunsAsItIsNowAfterChanges)
+{
+    const uint8_t movA = 0x42, retp = 0x66;
+    auto call = [&](uint32_t entry) {
+        cpu.enterCall(entry, kReturn);
+        EXPECT_EQ(cpu.runUntil(kReturn, 100), Cpu::RunResult::Reached) << cpu.haltMessage();
+        return cpu.regs().al();
+    };
+    for (uint8_t value : { 1, 2 }) {
+        bus.load(kCode, { movA, value, retp });
+        EXPECT_EQ(call(kCode), value);
+        bus.load(0xFF4100, { movA, uint8_t(value + 10), retp });
+        EXPECT_EQ(call(0x004100), value + 10); // through the const mirror
+        bus.write8(0x000700, movA);
+        bus.write8(0x000701, uint8_t(value + 20));
+        bus.write8(0x000702, retp);
+        EXPECT_EQ(call(0x000700), value + 20); // from RAM
+    }
+
+    // An unknown instruction halts the core the same way each time it is met.
+    bus.load(kCode, { 0x0D });
+    for (int pass = 0; pass < 2; ++pass) {
+        cpu.clearHalt();
+        cpu.regs().pcb = uint8_t(kCode >> 16);
+        cpu.regs().pc = uint16_t(kCode);
+        EXPECT_EQ(cpu.runUntil(kReturn, 100), Cpu::RunResult::Halted);
+        EXPECT_EQ(cpu.haltMessage(), "Unknown instruction at 0xFF0000: 0D");
+    }
+}
+
 TEST_F(CpuTest, HaltsWithTheAddressAndBytes)
 {
     struct Case {
