@@ -155,7 +155,7 @@ void TLinkSession::takeControlBlock(const TControlBlock& block)
     std::lock_guard guard(project.breakpointLock);
     control_ = block;
     for (auto& breakpoint : project.breakpoints)
-        if (breakpoint->slot >= 0 && breakpoint->slot < TBreakpoint::kSlots)
+        if (breakpoint->slot >= 0 && breakpoint->slot < control::kSlots)
             breakpoint->armed = get32(control_.data() + breakpoint->slot * control::kSlotSize) != 0;
 }
 
