@@ -80,8 +80,10 @@ public:
     void RefreshValues();
 
     // Saves the sheet to a scheme file (".sch" appended when the name has no
-    // extension of up to three characters); the previous file becomes the
-    // ".zls" backup. Returns the error text, empty on success.
+    // extension of up to three characters); the sheet takes the file's name
+    // without its extension, the name reading the file back gives; the
+    // previous file becomes the ".zls" backup. Returns the error text, empty
+    // on success.
     std::string Save(const std::string& fileName);
     // Loads the sheet from a scheme file. Errors come as "Error line N: ..."
     // and leave the sheet empty and bound to no file. Returns the error text.
