@@ -122,51 +122,95 @@ std::filesystem::path temporaryFileName(const std::filesystem::path& path)
     return temporary;
 }
 
+namespace {
+
+// Removes a temporary file if it is there; a failure here changes nothing
+// the caller reports.
+void discardFile(TFileSystem& fs, const std::filesystem::path& path)
+{
+    try {
+        if (fs.Exists(path))
+            fs.Remove(path);
+    } catch (const Error&) {
+    }
+}
+
+// The error with the temporary file's name replaced by the name the user
+// knows the file by.
+Error renamedError(const Error& e, const std::filesystem::path& temporary, const std::filesystem::path& path)
+{
+    std::string message = e.message();
+    try {
+        const std::string from = pathText(temporary), to = pathText(path);
+        for (std::size_t at = message.find(from); at != std::string::npos; at = message.find(from, at + to.size()))
+            message.replace(at, from.size(), to);
+    } catch (const Error&) {
+    }
+    return Error(message);
+}
+
+void writeWholeFile(TFileSystem& fs, const std::filesystem::path& path, const std::string& bytes)
+{
+    std::unique_ptr<TFileSystem::Writer> writer = fs.Create(path);
+    writer->Write(bytes);
+    writer->Flush();
+    writer->Close();
+}
+
+} // namespace
+
 void saveFile(TFileSystem& fs, const std::filesystem::path& path, const std::optional<std::filesystem::path>& backup,
               const std::string& bytes)
 {
     const std::filesystem::path temporary = temporaryFileName(path);
-    auto discard = [&] {
-        try {
-            if (fs.Exists(temporary))
-                fs.Remove(temporary);
-        } catch (const Error&) {
-        }
-    };
     try {
-        std::unique_ptr<TFileSystem::Writer> writer = fs.Create(temporary);
-        writer->Write(bytes);
-        writer->Flush();
-        writer->Close();
+        writeWholeFile(fs, temporary, bytes);
     } catch (const Error& e) {
-        discard();
-        // The user knows the file by its own name, not the temporary one.
-        std::string message = e.message();
-        try {
-            const std::string from = pathText(temporary), to = pathText(path);
-            for (std::size_t at = message.find(from); at != std::string::npos; at = message.find(from, at + to.size()))
-                message.replace(at, from.size(), to);
-        } catch (const Error&) {
-        }
-        throw Error(message);
+        discardFile(fs, temporary);
+        throw renamedError(e, temporary, path);
     }
 
-    bool backedUp = false;
+    if (!backup || *backup == path || !fs.Exists(path)) {
+        try {
+            fs.Rename(temporary, path);
+        } catch (const Error&) {
+            discardFile(fs, temporary);
+            throw;
+        }
+        return;
+    }
+
+    // The old document gets a second name beside the backup, and keeps its
+    // own name until the new file replaces it in one rename. Only then does
+    // the second name replace the backup; if that fails, the old document
+    // goes back into place, so a failure anywhere leaves both files as they
+    // were.
+    const std::filesystem::path previous = temporaryFileName(*backup);
     try {
-        if (backup && fs.Exists(path) && *backup != path) {
-            fs.Rename(path, *backup);
-            backedUp = true;
+        if (fs.Exists(previous)) // left by an interrupted save
+            fs.Remove(previous);
+        if (!fs.Link(path, previous)) {
+            try {
+                writeWholeFile(fs, previous, fs.Read(path));
+            } catch (const Error& e) {
+                throw renamedError(e, previous, *backup);
+            }
         }
         fs.Rename(temporary, path);
     } catch (const Error&) {
-        if (backedUp) {
-            try {
-                fs.Rename(*backup, path);
-            } catch (const Error&) {
-                // The previous content stays in the backup.
-            }
+        discardFile(fs, previous);
+        discardFile(fs, temporary);
+        throw;
+    }
+    try {
+        fs.Rename(previous, *backup);
+    } catch (const Error&) {
+        try {
+            fs.Rename(previous, path);
+        } catch (const Error&) {
+            // The new content stays in place, the old one under the
+            // temporary name until the next save.
         }
-        discard();
         throw;
     }
 }

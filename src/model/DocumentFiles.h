@@ -61,11 +61,13 @@ std::string fileTimeText(TFileSystem& fs, const std::string& fileName);
 std::vector<std::string> readTextFile(TFileSystem& fs, const std::string& fileName);
 
 // Saves a file without ever leaving a truncated one: the content goes to a
-// temporary file in the same directory, which is flushed to the disk; then
-// an existing file becomes the backup (when a backup name is given), and the
-// temporary file takes the file's name. On any failure the temporary file
-// is removed and the file keeps its previous content (or, if only the last
-// step failed, it is put back from the backup). Raises an Error.
+// temporary file in the same directory, which is flushed to the disk and
+// then renamed over the file, so the file's name always holds a complete
+// file. When a backup name is given, an existing file's previous content
+// becomes the backup: it gets a second name (a hard link, or a copy where
+// the file system has none), which replaces the backup once the new file is
+// in place. On any failure the temporary files are removed and both the
+// file and its backup keep their previous content. Raises an Error.
 void saveFile(TFileSystem& fs, const std::filesystem::path& path, const std::optional<std::filesystem::path>& backup,
               const std::string& bytes);
 

@@ -1,7 +1,7 @@
 #pragma once
 // The file system as the documents use it: existence, whole-file reads,
-// files written in steps (write, flush to the disk, close), rename, delete
-// and modification time. The program uses Local(); tests put a file system
+// files written in steps (write, flush to the disk, close), rename, second
+// names (hard links), delete and modification time. The program uses Local(); tests put a file system
 // in its place that fails where they want it to.
 //
 // Every failure raises an Error whose message names the file.
@@ -37,6 +37,16 @@ public:
     virtual std::unique_ptr<Writer> Create(const std::filesystem::path& path) = 0;
     // Moves a file; an existing file of the new name is replaced in the same step.
     virtual void Rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+    // Gives the file `from` the second name `to`, which must not exist yet.
+    // Returns false, changing nothing, where the file system cannot do it
+    // (no hard links there, or not for this file): the caller copies instead.
+    // A file system without hard links keeps this default.
+    virtual bool Link(const std::filesystem::path& from, const std::filesystem::path& to)
+    {
+        (void)from;
+        (void)to;
+        return false;
+    }
     virtual void Remove(const std::filesystem::path& path) = 0;
     // Seconds since 1970-01-01 UTC of the last modification; none when the
     // file does not exist.

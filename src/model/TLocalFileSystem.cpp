@@ -120,6 +120,25 @@ void TLocalFileSystem::Rename(const std::filesystem::path& from, const std::file
     flushDirectory(to);
 }
 
+bool TLocalFileSystem::Link(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    if (::link(from.c_str(), to.c_str()) == 0)
+        return true;
+    switch (errno) {
+    case EPERM: // FAT, or a file of another owner under protected_hardlinks
+    case EXDEV:
+    case EMLINK:
+    case ENOSYS:
+    case ENOTSUP:
+#if EOPNOTSUPP != ENOTSUP
+    case EOPNOTSUPP:
+#endif
+        return false;
+    default:
+        fail("link", from, errno);
+    }
+}
+
 void TLocalFileSystem::Remove(const std::filesystem::path& path)
 {
     if (::unlink(path.c_str()) != 0)

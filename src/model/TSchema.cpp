@@ -56,6 +56,13 @@ TModelEvents& TSchema::Events() const { return project->Events(); }
 
 void TSchema::SetName(const std::string& text)
 {
+    if (text != name && text.find('.') != std::string::npos)
+        throw Error(std::string("Název listu nesmí obsahovat tečku: "_w) + text);
+    SetNameFromFile(text);
+}
+
+void TSchema::SetNameFromFile(const std::string& text)
+{
     if (text == name)
         return;
     checkStorableText(text);
@@ -256,7 +263,10 @@ void TSchema::Write(std::vector<std::string>& lines, const std::string& prefix)
         [](const auto& a, const auto& b) { return elementBefore(*a, *b); });
     const bool online = project->online;
 
-    lines.push_back(prefix + "scheme " + writtenText(name) + "{");
+    // Reading drops everything from the last "." on, so a name holding one
+    // is written with one more to drop.
+    const bool dotted = name.find('.') != std::string::npos;
+    lines.push_back(prefix + "scheme " + writtenText(dotted ? name + "." : name) + "{");
     for (std::size_t e = 0; e < elements.size(); ++e) {
         const TGrafPrvek& element = *elements[e];
         lines.push_back(prefix + " module[" + std::to_string(e) + "]=" + writtenText(element.prototype->name) + "("
@@ -348,7 +358,9 @@ std::string TSchema::Save(const std::string& requested)
     if (error.empty()) {
         try {
             fileName = file;
-            SetName(shortFileName(file).substr(0, kMaxNameLength));
+            // The name reading the file back gives.
+            const std::string stem = withoutExtension(shortFileName(file)).substr(0, kMaxNameLength);
+            SetNameFromFile(stem.empty() ? std::string(kNoName) : stem);
             StatusMessage(std::string("Ukládá se "_w) + file);
             std::vector<std::string> lines;
             Write(lines, "");

@@ -27,6 +27,8 @@ class TSchema {
 public:
     static constexpr std::string_view kExtension = "sch";
     static constexpr std::string_view kBackupExtension = "zls";
+    // The name of a sheet whose file gives it none.
+    static constexpr std::string_view kNoName = "NoName";
     // A sheet's name taken from its file name is at most this long.
     static constexpr std::size_t kMaxNameLength = 240;
 
@@ -37,10 +39,15 @@ public:
     TSchema(const TSchema&) = delete;
     TSchema& operator=(const TSchema&) = delete;
 
-    // Names, like every text written in quotes, cannot hold a double quote
-    // or a line break; the name "{" would read back as no name. Such texts
-    // are refused with an Error.
+    // The name the user types. Names, like every text written in quotes,
+    // cannot hold a double quote or a line break; the name "{" would read
+    // back as no name; and a "." is refused because reading drops
+    // everything from the last "." on (old files name their sheets after
+    // the file, "Motor.sch"). Such texts are refused with an Error.
     void SetName(const std::string& text);
+    // A name read from a file or taken from a file name, which may hold a
+    // "." (the writer keeps it); the rest is refused as by SetName.
+    void SetNameFromFile(const std::string& text);
     void SetTitle(const std::string& text);
     void SetAuthor(const std::string& text);
     void SetDocnum(const std::string& text);
@@ -73,8 +80,10 @@ public:
     void RefreshValues();
 
     // Saves the sheet to a scheme file (".sch" appended when the name has no
-    // extension of up to three characters); the previous file becomes the
-    // ".zls" backup. Returns the error text, empty on success.
+    // extension of up to three characters); the sheet takes the file's name
+    // without its extension, the name reading the file back gives; the
+    // previous file becomes the ".zls" backup. Returns the error text, empty
+    // on success.
     std::string Save(const std::string& fileName);
     // Loads the sheet from a scheme file. Errors come as "Error line N: ..."
     // and leave the sheet empty and bound to no file. Returns the error text.

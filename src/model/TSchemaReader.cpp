@@ -115,7 +115,7 @@ void TSchemaReader::readBody()
         name = sheet_.name.empty() ? shortFileName(sheet_.fileName) : sheet_.name;
     }
     name = withoutExtension(name);
-    sheet_.SetName(name.empty() ? std::string("NoName") : name);
+    sheet_.SetNameFromFile(name.empty() ? std::string(TSchema::kNoName) : name);
     if (token != "{")
         fail("{ expected");
 

@@ -101,23 +101,23 @@ public: // the helpers are used by lambdas of table-driven tests
 
     // A module made in code: items (name, size, input) and one pin per
     // input, then per output, in item order.
-    struct ItemSpec {
+    struct ItemDecl {
         std::string name;
         int32_t size;
         bool input = false;
         bool output = false;
     };
-    TPrototyp& module(const std::string& name, std::initializer_list<ItemSpec> items)
+    TPrototyp& module(const std::string& name, std::initializer_list<ItemDecl> items)
     {
         auto proto = std::make_unique<TPrototyp>("Test", name);
         int32_t y = 8;
-        for (const ItemSpec& spec : items) {
-            TPrototypItem item(spec.name, spec.size, 10);
-            item.input = spec.input;
+        for (const ItemDecl& decl : items) {
+            TPrototypItem item(decl.name, decl.size, 10);
+            item.input = decl.input;
             proto->items.push_back(item);
-            if (spec.input || spec.output)
-                proto->pins.emplace_back(spec.input ? 0 : 48, y += 16);
-            (spec.input ? proto->inputs : spec.output ? proto->outputs : proto->params)++;
+            if (decl.input || decl.output)
+                proto->pins.emplace_back(decl.input ? 0 : 48, y += 16);
+            (decl.input ? proto->inputs : decl.output ? proto->outputs : proto->params)++;
         }
         proto->symbol = QImage(48, 16 * int(items.size()) + 16, QImage::Format_RGB32);
         proto->symbolName = "*";

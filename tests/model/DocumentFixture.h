@@ -22,23 +22,48 @@
 
 namespace qx::test {
 
-// The real file system with one fault switched on at a time.
+// The real file system with one fault switched on at a time: the
+// failingCall-th call of the faulty operation fails (counted from 1, across
+// all files). Without hard links it copies the way a FAT drive makes it.
 class FaultyFileSystem : public TLocalFileSystem {
 public:
-    enum class Fault { None, Create, Write, Flush, Close, Rename };
+    enum class Fault { None, Create, Write, Flush, Close, Rename, Link, Read, Remove };
 
     std::unique_ptr<Writer> Create(const std::filesystem::path& path) override
     {
-        if (fault == Fault::Create)
+        if (fails(Fault::Create))
             throw Error("Cannot create file: injected");
         return std::make_unique<FaultyWriter>(TLocalFileSystem::Create(path), *this);
     }
 
     void Rename(const std::filesystem::path& from, const std::filesystem::path& to) override
     {
-        if (fault == Fault::Rename && ++renames == failingRename)
+        if (fails(Fault::Rename))
             throw Error("Cannot rename file: injected");
         TLocalFileSystem::Rename(from, to);
+    }
+
+    bool Link(const std::filesystem::path& from, const std::filesystem::path& to) override
+    {
+        if (!hardLinks)
+            return false;
+        if (fails(Fault::Link))
+            throw Error("Cannot link file: injected");
+        return TLocalFileSystem::Link(from, to);
+    }
+
+    std::string Read(const std::filesystem::path& path) const override
+    {
+        if (fails(Fault::Read))
+            throw Error("Cannot open file: injected");
+        return TLocalFileSystem::Read(path);
+    }
+
+    void Remove(const std::filesystem::path& path) override
+    {
+        if (fails(Fault::Remove))
+            throw Error("Cannot delete file: injected");
+        TLocalFileSystem::Remove(path);
     }
 
     std::optional<int64_t> ModificationTime(const std::filesystem::path& path) const override
@@ -48,18 +73,29 @@ public:
         return TLocalFileSystem::ModificationTime(path);
     }
 
+    // Switches one fault on (or Fault::None off) and restarts the count.
+    void Inject(Fault which, int call = 1)
+    {
+        fault = which;
+        failingCall = call;
+        calls = 0;
+    }
+
     Fault fault = Fault::None;
-    int failingRename = 1; // which rename call fails, counted from 1
-    int renames = 0;
+    int failingCall = 1;
+    mutable int calls = 0;
+    bool hardLinks = true;
     std::optional<int64_t> fixedTime;
 
 private:
+    bool fails(Fault operation) const { return fault == operation && ++calls == failingCall; }
+
     class FaultyWriter : public Writer {
     public:
         FaultyWriter(std::unique_ptr<Writer> inner, FaultyFileSystem& fs) : inner_(std::move(inner)), fs_(fs) {}
         void Write(std::string_view bytes) override
         {
-            if (fs_.fault == Fault::Write) { // a full disk: half of it gets there
+            if (fs_.fails(Fault::Write)) { // a full disk: half of it gets there
                 inner_->Write(bytes.substr(0, bytes.size() / 2));
                 throw Error("Cannot write file: injected");
             }
@@ -67,14 +103,14 @@ private:
         }
         void Flush() override
         {
-            if (fs_.fault == Fault::Flush)
+            if (fs_.fails(Fault::Flush))
                 throw Error("Cannot write file: injected flush");
             inner_->Flush();
         }
         void Close() override
         {
             inner_->Close();
-            if (fs_.fault == Fault::Close)
+            if (fs_.fails(Fault::Close))
                 throw Error("Cannot write file: injected close");
         }
 

@@ -57,17 +57,17 @@ struct RecordedEvents : TModelEvents {
 };
 
 // Builds prototype items tersely.
-struct ItemSpec {
+struct ItemDecl {
     std::string name;
     int32_t size = 1;
     int32_t format = 10;
     bool input = false;
 };
 
-inline TPrototypItem makeItem(const ItemSpec& spec)
+inline TPrototypItem makeItem(const ItemDecl& decl)
 {
-    TPrototypItem item(spec.name, spec.size, spec.format);
-    item.input = spec.input;
+    TPrototypItem item(decl.name, decl.size, decl.format);
+    item.input = decl.input;
     return item;
 }
 
@@ -81,12 +81,12 @@ protected:
     }
 
     // A module of the test library; pins go to the first items in order.
-    TPrototyp& module(const std::string& name, std::initializer_list<ItemSpec> items,
+    TPrototyp& module(const std::string& name, std::initializer_list<ItemDecl> items,
                       std::initializer_list<QPoint> pins = {}, QSize symbol = QSize(40, 32))
     {
         auto proto = std::make_unique<TPrototyp>("Test", name);
-        for (const ItemSpec& spec : items)
-            proto->items.push_back(makeItem(spec));
+        for (const ItemDecl& decl : items)
+            proto->items.push_back(makeItem(decl));
         proto->pins.assign(pins.begin(), pins.end());
         proto->symbol = QImage(symbol, QImage::Format_RGB32);
         return *library.add(std::move(proto));

@@ -176,22 +176,35 @@ TEST_F(ProjectFile, SaveWritesTheFileTheBackupAndTheWorkFile)
     EXPECT_EQ(project.name, "line");
 }
 
-TEST_F(ProjectFile, AFailedSaveNeverLeavesATruncatedFile)
+TEST_F(ProjectFile, AFailedSaveLeavesTheFileAndItsBackupAsTheyWere)
 {
     using F = FaultyFileSystem::Fault;
+    // Every step of a save over an existing file, failed once each, with
+    // hard links and with the copy a file system without them needs.
     const struct {
+        bool hardLinks;
         F fault;
-        int failingRename;
+        int call;
         std::string message;
     } cases[] = {
-        { F::Create, 1, "Cannot create file: injected" },
-        { F::Write, 1, "Cannot write file: injected" },
-        { F::Flush, 1, "Cannot write file: injected flush" },
-        { F::Close, 1, "Cannot write file: injected close" },
-        { F::Rename, 1, "Cannot rename file: injected" }, // turning the old file into the backup
-        { F::Rename, 2, "Cannot rename file: injected" }, // the new file into place
+        { true, F::Create, 1, "Cannot create file: injected" }, // the new content
+        { true, F::Write, 1, "Cannot write file: injected" },
+        { true, F::Flush, 1, "Cannot write file: injected flush" },
+        { true, F::Close, 1, "Cannot write file: injected close" },
+        { true, F::Remove, 1, "Cannot delete file: injected" }, // a second name left by an interrupted save
+        { true, F::Link, 1, "Cannot link file: injected" }, // the old file's second name
+        { true, F::Rename, 1, "Cannot rename file: injected" }, // the new file over the old
+        { true, F::Rename, 2, "Cannot rename file: injected" }, // the second name over the backup
+        { false, F::Read, 1, "Cannot open file: injected" }, // the copy of the old file
+        { false, F::Create, 2, "Cannot create file: injected" },
+        { false, F::Write, 2, "Cannot write file: injected" },
+        { false, F::Flush, 2, "Cannot write file: injected flush" },
+        { false, F::Close, 2, "Cannot write file: injected close" },
+        { false, F::Rename, 1, "Cannot rename file: injected" },
+        { false, F::Rename, 2, "Cannot rename file: injected" },
     };
     const std::string file = text(dir() / "p.qpr");
+    const std::filesystem::path secondName = temporaryFileName(dir() / "p.zqp");
     sheet->AddComment(8, 8, "old");
     ASSERT_EQ(project.Save(file), "");
     sheet->AddComment(16, 16, "older");
@@ -199,21 +212,32 @@ TEST_F(ProjectFile, AFailedSaveNeverLeavesATruncatedFile)
     const std::string saved = fileBytes(dir() / "p.qpr");
     const std::string backup = fileBytes(dir() / "p.zqp");
     const std::string work = fileBytes(dir() / "work.tqp");
+    ASSERT_NE(saved, backup);
     for (const auto& c : cases) {
+        const std::string which = c.message + " #" + std::to_string(c.call) + (c.hardLinks ? "" : " copying");
+        if (c.fault == F::Remove)
+            writeBytes(secondName, "stale");
         sheet->AddComment(24, 24, "new");
-        fs.fault = c.fault;
-        fs.failingRename = c.failingRename;
-        fs.renames = 0;
-        EXPECT_EQ(project.Save(file), c.message);
-        fs.fault = F::None;
-        EXPECT_EQ(fileBytes(dir() / "p.qpr"), saved) << c.message << c.failingRename;
-        if (c.failingRename == 1)
-            EXPECT_EQ(fileBytes(dir() / "p.zqp"), backup) << c.message;
-        EXPECT_FALSE(std::filesystem::exists(temporaryFileName(dir() / "p.qpr"))) << c.message;
-        EXPECT_EQ(fileBytes(dir() / "work.tqp"), work) << c.message;
-        EXPECT_TRUE(project.Unsaved()) << c.message; // still to be saved
+        fs.hardLinks = c.hardLinks;
+        fs.Inject(c.fault, c.call);
+        EXPECT_EQ(project.Save(file), c.message) << which;
+        fs.Inject(F::None);
+        EXPECT_EQ(fileBytes(dir() / "p.qpr"), saved) << which;
+        EXPECT_EQ(fileBytes(dir() / "p.zqp"), backup) << which;
+        EXPECT_FALSE(std::filesystem::exists(temporaryFileName(dir() / "p.qpr"))) << which;
+        EXPECT_FALSE(std::filesystem::exists(secondName)) << which;
+        EXPECT_EQ(fileBytes(dir() / "work.tqp"), work) << which;
+        EXPECT_TRUE(project.Unsaved()) << which; // still to be saved
         sheet->Delete(sheet->comments.back().get());
     }
+
+    // Copying where there are no hard links makes the same backup.
+    sheet->AddComment(24, 24, "new");
+    fs.hardLinks = false;
+    ASSERT_EQ(project.Save(file), "");
+    EXPECT_EQ(fileBytes(dir() / "p.zqp"), saved);
+    EXPECT_NE(fileBytes(dir() / "p.qpr"), saved);
+    EXPECT_FALSE(std::filesystem::exists(secondName));
 }
 
 TEST_F(ProjectFile, FindLastProjectReopensOrOffersTheWorkCopy)

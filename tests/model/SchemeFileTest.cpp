@@ -265,23 +265,44 @@ TEST_F(SchemeFile, LabelItemsAsTheUserLeftThem)
     EXPECT_EQ(copy->elements[0]->lowerLabel, 0);
 }
 
-TEST_F(SchemeFile, TheHeaderNamesTheSheet)
+TEST_F(SchemeFile, TheHeaderNamesTheSheetAndTheNameSurvivesWritingAndReading)
 {
     const struct {
         std::string header;
         std::string name;
     } cases[] = {
         { "scheme \"Sheet.old\"{", "Sheet" },
+        { "scheme \"Motor.sch\"{", "Motor" },
         { "scheme \"a.b.c\"{", "a.b" },
+        { "scheme \"...\"{", ".." },
+        { "scheme \"x..\"{", "x." },
         { "scheme{", "tank" }, // from the file name
         { "scheme \".x\"{", "NoName" },
+        { "scheme \"\"{", "NoName" },
     };
     for (const auto& c : cases) {
         writeBytes(dir() / "tank.sch", c.header + "\r\n}\r\n");
         ASSERT_EQ(sheet->Load(text(dir() / "tank.sch")), "") << c.header;
         EXPECT_EQ(sheet->name, c.name) << c.header;
         EXPECT_FALSE(sheet->modified);
+        TSchema* copy = reader();
+        ASSERT_EQ(readScheme(*copy, joinLines(written(*sheet))), "") << c.header;
+        EXPECT_EQ(copy->name, c.name) << c.header;
     }
+}
+
+TEST_F(SchemeFile, ATypedSheetNameCannotHoldADot)
+{
+    EXPECT_EQ(errorOf([&] { sheet->SetName("Ventil.v2"); }),
+              std::string("Název listu nesmí obsahovat tečku: Ventil.v2"_w));
+    EXPECT_EQ(sheet->name, "List1");
+    // A file name with dots names the sheet as reading it back does.
+    const std::string file = text(dir() / "Ventil.v2.sch");
+    ASSERT_EQ(sheet->Save(file), "");
+    EXPECT_EQ(sheet->name, "Ventil.v2");
+    TSchema* copy = reader();
+    ASSERT_EQ(copy->Load(file), "");
+    EXPECT_EQ(copy->name, "Ventil.v2");
 }
 
 TEST(FileNames, ExtensionBackupAndShortNameRules)
@@ -311,12 +332,12 @@ TEST_F(SchemeFile, SaveKeepsTheOldFileAsBackupAndLoadReadsItBack)
     ASSERT_EQ(sheet->Save(file), "");
     const std::filesystem::path saved = dir() / "tank.sch";
     EXPECT_EQ(sheet->fileName, file + ".sch");
-    EXPECT_EQ(sheet->name, "tank.sch");
+    EXPECT_EQ(sheet->name, "tank"); // as reading the file back names it
     EXPECT_FALSE(sheet->modified);
     EXPECT_EQ(docEvents.statuses, (std::vector<std::string> { std::string("Ukládá se "_w) + file + ".sch",
                                                               std::string("Uloženo."_w) }));
     const std::string firstBytes = fileBytes(saved);
-    EXPECT_EQ(firstBytes.substr(0, 20), "scheme \"tank.sch\"{\r\n");
+    EXPECT_EQ(firstBytes.substr(0, 14), "scheme tank{\r\n");
     EXPECT_FALSE(std::filesystem::exists(dir() / "tank.zls"));
 
     sheet->AddPoint(200, 200);
