@@ -360,10 +360,10 @@ void TSheetEditor::pressLeft(const TMouseEvent& event)
         TBod* from = sheet.wiring;
         TBod* point = sheet.AddPoint(event.x, event.y);
         point->keepAlive++;
-        if (point->SignalKind())
-            connect(*point, from);
-        else
+        if (from->SignalKind())
             connect(*from, point);
+        else
+            connect(*point, from);
         point->keepAlive--;
         sheet.wiring = point;
         return;
@@ -382,10 +382,12 @@ void TSheetEditor::connectWire(TBod& to)
         view_.cursor = TCursorKind::NotAllowed;
         return;
     }
-    if (to.SignalKind())
-        connect(to, from);
-    else
+    // Wires run from inputs towards the signal's source, so that a net's
+    // chain end is the output or link that drives it.
+    if (from->SignalKind())
         connect(*from, &to);
+    else
+        connect(to, from);
     sheet.wiring = nullptr;
     view_.rubberWire = false;
 }
@@ -716,14 +718,8 @@ void TSheetEditor::finishBand(const TModifiers& m)
 void TSheetEditor::Finish()
 {
     sync();
-    if (moving_) {
-        try {
-            applyMove();
-        } catch (const Error& e) {
-            project_.Events().Message(e.message());
-        }
+    if (moving_)
         stopMove();
-    }
     band_ = false;
     view_.band.reset();
     ignoreNextUp_ = false;

@@ -92,8 +92,8 @@ public:
     void SetTitleBlock(TSchema& sheet, const std::string& title, const std::string& author, const std::string& docnum,
                        const std::string& revision);
 
-    // Ends any interaction (moves and rubber bands are applied as on release,
-    // wire drawing stops) and closes the open step.
+    // Ends any interaction and closes the open step: a move keeps the steps
+    // already applied, a rubber band selects nothing, wire drawing stops.
     void Finish();
     // Finish, then the history's undo or redo.
     bool Undo();
