@@ -43,6 +43,11 @@ void TEditHistory::Begin(const std::string& name)
         before_.reset();
     else
         before_ = TProjectSnapshot::Take(project_);
+    sheetsModified_.clear();
+    for (const auto& sheet : project_.sheets)
+        sheetsModified_.push_back(sheet->modified);
+    projectModified_ = project_.modified;
+    compiled_ = project_.compiled;
 }
 
 void TEditHistory::Rename(const std::string& name)
@@ -58,8 +63,17 @@ void TEditHistory::End()
     if (!before_ || project_.online)
         return;
     TProjectSnapshot after = TProjectSnapshot::Take(project_, &*before_);
-    if (!after.SameAs(*before_))
+    if (!after.SameAs(*before_)) {
         stack_.push(new Step(*this, name_, std::move(*before_), std::move(after)));
+    } else if (sheetsModified_.size() == project_.sheets.size()) {
+        // Something was done and undone again (a refused junction point):
+        // the project is as it was, saved or not.
+        for (std::size_t i = 0; i < sheetsModified_.size(); ++i)
+            project_.sheets[i]->SetModified(sheetsModified_[i]);
+        project_.modified = projectModified_;
+        project_.compiled = compiled_;
+        project_.Events().ModifiedChanged();
+    }
     before_.reset();
 }
 

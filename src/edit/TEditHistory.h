@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qx {
 
@@ -64,6 +65,10 @@ private:
     int depth_ = 0;
     std::string name_;
     std::optional<TProjectSnapshot> before_;
+    // The flags at Begin, put back when the step changed nothing.
+    std::vector<bool> sheetsModified_;
+    bool projectModified_ = false;
+    bool compiled_ = false;
     bool restoring_ = false;
 };
 
