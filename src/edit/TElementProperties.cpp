@@ -35,7 +35,11 @@ TElementProperties::TElementProperties(TGrafPrvek& element) : element_(element)
         Row row;
         row.item = int32_t(i);
         row.label = item.Name() + " :";
-        row.value = online ? (item.textEntry ? item.onlineText : item.FormattedValue()) : item.valueText;
+        try {
+            row.value = online ? (item.textEntry ? item.onlineText : item.FormattedValue()) : item.valueText;
+        } catch (const Error&) {
+            row.value.clear(); // not readable now (no address yet)
+        }
         row.alias = item.alias;
         row.valueEnabled = !online || !readOnlyOnline(item);
         row.shownValue = row.value;

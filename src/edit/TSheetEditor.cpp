@@ -69,6 +69,16 @@ bool reaches(const TBod& from, const TBod& to)
 
 bool selectable(const TPrvek& object) { return object.KindName() != "TPin"; }
 
+// A pin's value for its hint; empty when it cannot be read now.
+std::string hintValue(const TPin& pin)
+{
+    try {
+        return pin.item->FormattedValue();
+    } catch (const Error&) {
+        return {};
+    }
+}
+
 } // namespace
 
 TSheetEditor::TSheetEditor(TProjekt& project, TEditHistory& history) : project_(project), history_(history) {}
@@ -213,7 +223,13 @@ std::vector<std::size_t> TSheetEditor::StatePictures(const TGrafPrvek& element)
     std::vector<std::size_t> shown;
     const auto& states = element.prototype->states;
     auto value = [&](int32_t item) -> int64_t {
-        return item >= 0 && item < int32_t(element.items.size()) ? element.items[std::size_t(item)]->CurrentValue() : 0;
+        if (item < 0 || item >= int32_t(element.items.size()))
+            return 0;
+        try {
+            return element.items[std::size_t(item)]->CurrentValue();
+        } catch (const Error&) {
+            return 0;
+        }
     };
     for (std::size_t i = states.size(); i-- > 0;) {
         const TStatePicture& state = states[i];
@@ -234,7 +250,11 @@ void TSheetEditor::Press(const TMouseEvent& event)
     if (!Sheet())
         return;
     if (project_.online) {
-        pressOnline(event);
+        try {
+            pressOnline(event);
+        } catch (const Error& e) {
+            project_.Events().Message(e.message());
+        }
         return;
     }
     beginStep(std::string(kStepEdit));
@@ -270,7 +290,7 @@ void TSheetEditor::pressOnline(const TMouseEvent& event)
     const int32_t debugSwitch = prototype.debugSwitch;
     const bool debugOn = debugSwitch >= 0 && debugSwitch < int32_t(element->items.size())
         && element->items[std::size_t(debugSwitch)]->CurrentValue() != 0;
-    for (const TClickEvent& area : list) {
+    for (const TClickEvent& area : list) try {
         if (rx < area.left || rx > area.right || ry < area.top || ry > area.bottom)
             continue;
         if (area.condItem >= 0) {
@@ -293,6 +313,8 @@ void TSheetEditor::pressOnline(const TMouseEvent& event)
                 project_.Events().Message(e.message());
             }
         }
+    } catch (const Error& e) {
+        project_.Events().Message(e.message());
     }
 }
 
@@ -560,7 +582,7 @@ void TSheetEditor::hover(const TMouseEvent& event)
     if (project_.online) {
         if (TPin* pin = wire ? wire->AsPin() : nullptr) {
             if (!pin->HiddenOnline())
-                view_.hint = pin->item->FormattedValue();
+                view_.hint = hintValue(*pin);
         } else if (TOdkaz* link = wire ? wire->AsLink() : nullptr) {
             view_.hint = link->Name();
         }
@@ -579,7 +601,7 @@ void TSheetEditor::hover(const TMouseEvent& event)
     view_.rubberWire = false;
     if (TPin* pin = wire ? wire->AsPin() : nullptr) {
         view_.cursor = TCursorKind::Cross;
-        view_.hint = pin->item->FormattedValue();
+        view_.hint = hintValue(*pin);
     } else if (wire) {
         const TModifiers& m = event.modifiers;
         view_.cursor = m.alt && !m.shift && !m.ctrl ? TCursorKind::Cross : TCursorKind::Arrow;
