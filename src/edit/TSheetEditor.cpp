@@ -120,6 +120,18 @@ void TSheetEditor::endStep()
     history_.End();
 }
 
+void TSheetEditor::endInteraction()
+{
+    if (moving_)
+        stopMove();
+    if (band_) {
+        band_ = false;
+        view_.band.reset();
+    }
+    if (!pendingEdit_)
+        endStep();
+}
+
 void TSheetEditor::request(TEditorKind kind, TPrvek& object)
 {
     requests_.push_back({ kind, &object, object.x, object.y });
@@ -249,6 +261,7 @@ void TSheetEditor::Press(const TMouseEvent& event)
     sync();
     if (!Sheet())
         return;
+    endInteraction();
     if (project_.online) {
         try {
             pressOnline(event);
@@ -834,6 +847,7 @@ void TSheetEditor::DragLeave() { view_.dropOutline.reset(); }
 bool TSheetEditor::Drop(const std::string& typeName, int32_t x, int32_t y)
 {
     sync();
+    endInteraction();
     view_.dropOutline.reset();
     TSchema* sheet = Sheet();
     if (!sheet || project_.online)
@@ -942,6 +956,7 @@ void TSheetEditor::Copy()
 void TSheetEditor::Paste(int32_t x, int32_t y)
 {
     sync();
+    endInteraction();
     if (!Sheet() || project_.online)
         return;
     const int32_t baseX = int32_t(std::max<int64_t>(gridFloor(int64_t(x) - 16), 8));
@@ -1043,6 +1058,7 @@ void TSheetEditor::DeleteSelection()
 void TSheetEditor::ApplyProperties(TElementProperties& properties)
 {
     sync();
+    endInteraction();
     beginStep(std::string(kStepProperties));
     properties.Apply();
     endStep();
@@ -1051,6 +1067,7 @@ void TSheetEditor::ApplyProperties(TElementProperties& properties)
 bool TSheetEditor::LinkEdited(TOdkaz& link, const std::string& text)
 {
     sync();
+    endInteraction();
     const bool created = pendingEdit_ == &link;
     if (!created)
         beginStep(std::string(kStepLink));
@@ -1070,6 +1087,7 @@ bool TSheetEditor::LinkEdited(TOdkaz& link, const std::string& text)
 void TSheetEditor::CommentEdited(TKoment& comment, const std::string& text)
 {
     sync();
+    endInteraction();
     const bool created = pendingEdit_ == &comment;
     if (!created)
         beginStep(std::string(kStepComment));
@@ -1085,6 +1103,7 @@ void TSheetEditor::CommentEdited(TKoment& comment, const std::string& text)
 void TSheetEditor::ChooseLinkFormat(TOdkaz& link, std::size_t entry)
 {
     sync();
+    endInteraction();
     beginStep(std::string(kStepFormat));
     link.ChooseFormat(entry);
     endStep();
@@ -1093,6 +1112,7 @@ void TSheetEditor::ChooseLinkFormat(TOdkaz& link, std::size_t entry)
 void TSheetEditor::SetLinkAlias(TOdkaz& link, const std::string& alias)
 {
     sync();
+    endInteraction();
     beginStep(std::string(kStepAlias));
     try {
         link.SetAlias(alias);
@@ -1105,6 +1125,7 @@ void TSheetEditor::SetLinkAlias(TOdkaz& link, const std::string& alias)
 void TSheetEditor::RenameLinks(const std::string& oldName, const std::string& newName)
 {
     sync();
+    endInteraction();
     beginStep(std::string(kStepRename));
     try {
         project_.links.Rename(oldName, newName);

@@ -123,6 +123,9 @@ private:
     void sync();
     void beginStep(const std::string& name);
     void endStep();
+    // Stops a move or rubber band and closes its step (not a step that
+    // awaits an editor's answer).
+    void endInteraction();
     void request(TEditorKind kind, TPrvek& object);
 
     void pressOnline(const TMouseEvent& event);
