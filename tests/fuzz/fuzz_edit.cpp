@@ -1,5 +1,5 @@
-// Editing scripts through the engine: any script either runs or stops at a
-// line it cannot carry out, never crashes or hangs; what it leaves writes a
+// Editing scripts through the engine: any script runs, each line carried out
+// or refused, never crashing or hanging; what it leaves writes a
 // project that reads back and writes the same text; and undoing every step
 // brings back the project it started from.
 
@@ -91,9 +91,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     qx::TEditHistory history(project);
     history.MarkSaved();
     qx::TSheetEditor editor(project, history);
-    try {
-        qx::TEditScript(editor).Run(script);
-    } catch (const qx::Error&) {
+    // Every line is tried: a line that cannot be carried out does not keep
+    // the following ones from running.
+    qx::TEditScript runner(editor);
+    for (const std::string& line : qx::splitLines(script)) {
+        try {
+            runner.RunLine(line);
+        } catch (const qx::Error&) {
+        }
     }
     editor.Finish();
 
