@@ -12,7 +12,7 @@ inline qx::TLibrary& fuzzLibrary(const char* extraModules)
 {
     static qx::TLibrary* lib = [extraModules] {
         auto* l = new qx::TLibrary;
-        const auto workspace = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "workspace";
+        const auto workspace = std::filesystem::path(QUORIX_SOURCE_DIR) / "workspace";
         if (!qx::loadLibrary(*l, workspace).empty())
             std::abort();
         qx::TLibReader reader(*l, nullptr);
