@@ -1,6 +1,7 @@
 #include "TEditHistory.h"
 
 #include "Cp1250.h"
+#include "Error.h"
 #include "TProjekt.h"
 #include "TSchema.h"
 
@@ -106,7 +107,13 @@ void TEditHistory::Clear() { stack_.clear(); }
 void TEditHistory::restore(const TProjectSnapshot& state, bool redo)
 {
     restoring_ = true;
-    state.Restore(project_);
+    try {
+        state.Restore(project_);
+    } catch (const Error& e) {
+        // The texts were written by the program itself; should one not read
+        // back, say so rather than let the error leave the undo stack.
+        project_.Events().Message(e.message());
+    }
     restoring_ = false;
     // The stack's index moves after the command ran.
     const int index = stack_.index() + (redo ? 1 : -1);

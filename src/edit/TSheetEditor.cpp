@@ -69,6 +69,20 @@ bool reaches(const TBod& from, const TBod& to)
 
 bool selectable(const TPrvek& object) { return object.KindName() != "TPin"; }
 
+// The press point (relative to the element) lies in the area, edges
+// included, and its condition item's value in the area's range.
+bool areaApplies(const TGrafPrvek& element, const TClickEvent& area, int64_t rx, int64_t ry)
+{
+    if (rx < area.left || rx > area.right || ry < area.top || ry > area.bottom)
+        return false;
+    if (area.condItem < 0)
+        return true;
+    if (area.condItem >= int32_t(element.items.size()))
+        return false;
+    const int32_t v = element.items[std::size_t(area.condItem)]->CurrentValue();
+    return area.condLow <= v && v <= area.condHigh;
+}
+
 // A pin's value for its hint; empty when it cannot be read now.
 std::string hintValue(const TPin& pin)
 {
@@ -303,15 +317,14 @@ void TSheetEditor::pressOnline(const TMouseEvent& event)
     const int32_t debugSwitch = prototype.debugSwitch;
     const bool debugOn = debugSwitch >= 0 && debugSwitch < int32_t(element->items.size())
         && element->items[std::size_t(debugSwitch)]->CurrentValue() != 0;
-    for (const TClickEvent& area : list) try {
-        if (rx < area.left || rx > area.right || ry < area.top || ry > area.bottom)
+    for (const TClickEvent& area : list) {
+        // An unreadable condition skips its area; the others are still tried.
+        try {
+            if (!areaApplies(*element, area, rx, ry))
+                continue;
+        } catch (const Error& e) {
+            project_.Events().Message(e.message());
             continue;
-        if (area.condItem >= 0) {
-            if (area.condItem >= int32_t(element->items.size()))
-                continue;
-            const int32_t v = element->items[std::size_t(area.condItem)]->CurrentValue();
-            if (v < area.condLow || v > area.condHigh)
-                continue;
         }
         for (std::size_t i = 0; i < area.targets.size() && i < area.expressions.size(); ++i) {
             const int32_t target = area.targets[i];
@@ -326,8 +339,6 @@ void TSheetEditor::pressOnline(const TMouseEvent& event)
                 project_.Events().Message(e.message());
             }
         }
-    } catch (const Error& e) {
-        project_.Events().Message(e.message());
     }
 }
 
