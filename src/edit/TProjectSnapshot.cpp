@@ -9,17 +9,38 @@
 #include "TTokens.h"
 #include "TextFile.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace qx {
 
 namespace {
 
+// The sheet's text. Writing puts the elements in element order; the sheet
+// keeps its own order (the order of adding, which hit testing goes by).
 std::string sheetText(TSchema& sheet)
 {
+    std::vector<const TGrafPrvek*> order;
+    for (const auto& element : sheet.elements)
+        order.push_back(element.get());
     std::vector<std::string> lines;
     sheet.Write(lines, "");
+    std::unordered_map<const TGrafPrvek*, std::size_t> rank;
+    for (std::size_t i = 0; i < order.size(); ++i)
+        rank[order[i]] = i;
+    std::sort(sheet.elements.begin(), sheet.elements.end(),
+              [&](const auto& a, const auto& b) { return rank.at(a.get()) < rank.at(b.get()); });
     return joinLines(lines);
+}
+
+// The elements as the text numbers them.
+std::vector<TGrafPrvek*> writtenOrder(const TSchema& sheet)
+{
+    std::vector<TGrafPrvek*> order;
+    for (const auto& element : sheet.elements)
+        order.push_back(element.get());
+    std::stable_sort(order.begin(), order.end(), [](const TGrafPrvek* a, const TGrafPrvek* b) { return elementBefore(*a, *b); });
+    return order;
 }
 
 // Every wire object of the project and where it lies.
@@ -32,9 +53,10 @@ std::unordered_map<const TBod*, TProjectSnapshot::Ref> refsOf(const TProjekt& pr
         for (const TBod* wire : sheet.wires)
             if (!wire->AsPin())
                 refs[wire] = { int32_t(s), k++, -1 };
-        for (std::size_t e = 0; e < sheet.elements.size(); ++e)
-            for (std::size_t p = 0; p < sheet.elements[e]->pins.size(); ++p)
-                refs[sheet.elements[e]->pins[p].get()] = { int32_t(s), int32_t(e), int32_t(p) };
+        const std::vector<TGrafPrvek*> elements = writtenOrder(sheet);
+        for (std::size_t e = 0; e < elements.size(); ++e)
+            for (std::size_t p = 0; p < elements[e]->pins.size(); ++p)
+                refs[elements[e]->pins[p].get()] = { int32_t(s), int32_t(e), int32_t(p) };
     }
     return refs;
 }
@@ -49,21 +71,21 @@ public:
                 if (!wire->AsPin())
                     points.push_back(wire);
             points_.push_back(std::move(points));
-            sheets_.push_back(sheet.get());
+            elements_.push_back(writtenOrder(*sheet));
         }
     }
     TBod* operator()(const TProjectSnapshot::Ref& ref) const
     {
-        if (ref.sheet < 0 || ref.sheet >= int32_t(sheets_.size()))
+        if (ref.sheet < 0 || ref.sheet >= int32_t(points_.size()))
             return nullptr;
         if (ref.pin < 0) {
             const auto& points = points_[std::size_t(ref.sheet)];
             return ref.index >= 0 && ref.index < int32_t(points.size()) ? points[std::size_t(ref.index)] : nullptr;
         }
-        const TSchema& sheet = *sheets_[std::size_t(ref.sheet)];
-        if (ref.index < 0 || ref.index >= int32_t(sheet.elements.size()))
+        const auto& elements = elements_[std::size_t(ref.sheet)];
+        if (ref.index < 0 || ref.index >= int32_t(elements.size()))
             return nullptr;
-        const auto& pins = sheet.elements[std::size_t(ref.index)]->pins;
+        const auto& pins = elements[std::size_t(ref.index)]->pins;
         return ref.pin < int32_t(pins.size()) ? pins[std::size_t(ref.pin)].get() : nullptr;
     }
     TOdkaz* link(const TProjectSnapshot::Ref& ref) const
@@ -73,7 +95,7 @@ public:
     }
 
 private:
-    std::vector<TSchema*> sheets_;
+    std::vector<std::vector<TGrafPrvek*>> elements_;
     std::vector<std::vector<TBod*>> points_;
 };
 

@@ -34,7 +34,7 @@ public:
         bool operator==(const LinkState&) const = default;
     };
 
-    // Writes every sheet (which puts the elements in element order). Texts
+    // Writes every sheet; the sheets keep the order of their elements. Texts
     // equal to those of `previous` share its storage.
     static TProjectSnapshot Take(TProjekt& project, const TProjectSnapshot* previous = nullptr);
     // Brings the project back to the snapshot. Selections, the wiring state

@@ -230,3 +230,20 @@ TEST_F(Engine, UndoingToTheSavedStateClearsModified)
 
 } // namespace
 } // namespace qx::test
+
+namespace qx::test {
+namespace {
+
+TEST_F(Engine, TheElementAddedLastWinsAlsoAfterAStep)
+{
+    // The second element lies left of the first and overlaps it: written
+    // first, hit last.
+    run("drop G3 500 300\ndrop G2 470 330");
+    ASSERT_EQ(project->current->elements.size(), 4u);
+    EXPECT_EQ(editor->ElementAt(485, 315)->prototype->name, "G2");
+    run("comment 700 700 step");
+    EXPECT_EQ(editor->ElementAt(485, 315)->prototype->name, "G2");
+}
+
+} // namespace
+} // namespace qx::test
