@@ -10,6 +10,7 @@
 #include "TextFile.h"
 
 #include <algorithm>
+#include <tuple>
 #include <unordered_map>
 
 namespace qx {
@@ -116,6 +117,12 @@ TProjectSnapshot TProjectSnapshot::Take(TProjekt& project, const TProjectSnapsho
         snap.sheets.push_back(shared ? shared : std::make_shared<const std::string>(std::move(text)));
     }
     snap.current = project.SheetIndex(project.current);
+    for (const auto& sheet : project.sheets) {
+        std::vector<std::pair<int32_t, int32_t>> labels;
+        for (const TGrafPrvek* element : writtenOrder(*sheet))
+            labels.emplace_back(element->upperLabel, element->lowerLabel);
+        snap.labels.push_back(std::move(labels));
+    }
 
     const auto refs = refsOf(project);
     auto refOf = [&](const TBod* object) {
@@ -154,7 +161,7 @@ bool TProjectSnapshot::SameAs(const TProjectSnapshot& other) const
         if (sheets[i] != other.sheets[i] && *sheets[i] != *other.sheets[i])
             return false;
     return sources == other.sources && definitions == other.definitions && contributions == other.contributions
-        && links == other.links && crossTargets == other.crossTargets;
+        && links == other.links && crossTargets == other.crossTargets && labels == other.labels;
 }
 
 void TProjectSnapshot::Restore(TProjekt& project) const
@@ -175,6 +182,12 @@ void TProjectSnapshot::Restore(TProjekt& project) const
         sheet.Read(tokens);
         project.Events().SheetRenamed(sheet);
         project.Events().SheetChanged(sheet);
+    }
+
+    for (std::size_t s = 0; s < sheets.size() && s < labels.size(); ++s) {
+        const std::vector<TGrafPrvek*> elements = writtenOrder(*project.sheets[s]);
+        for (std::size_t e = 0; e < elements.size() && e < labels[s].size(); ++e)
+            std::tie(elements[e]->upperLabel, elements[e]->lowerLabel) = labels[s][e];
     }
 
     const Resolver resolve(project);

@@ -2,7 +2,7 @@
 // The state of a project's documents as data: the text of every sheet in tab
 // order, which sheet is visible, and what the texts cannot say about links
 // (the order of the three registries, the definition each source and each
-// contribution is bound to, the duplicate marks). Restoring re-reads only the
+// contribution is bound to, the duplicate marks, label items cleared). Restoring re-reads only the
 // sheets whose text differs and then puts the link bindings back exactly, so
 // every object pointer into a re-read sheet is stale afterwards.
 
@@ -49,6 +49,9 @@ public:
     std::vector<Ref> sources, definitions, contributions;
     std::vector<LinkState> links;
     std::vector<std::pair<Ref, Ref>> crossTargets; // other wire objects with a target on another sheet
+    // Upper and lower label item of every element, by sheet in text order:
+    // the text cannot say that a label the module defines was cleared.
+    std::vector<std::vector<std::pair<int32_t, int32_t>>> labels;
 };
 
 } // namespace qx

@@ -247,3 +247,19 @@ TEST_F(Engine, TheElementAddedLastWinsAlsoAfterAStep)
 
 } // namespace
 } // namespace qx::test
+
+namespace qx::test {
+namespace {
+
+TEST_F(Engine, UndoKeepsALabelTheUserCleared)
+{
+    // The file cannot say it (reading brings the module's default back).
+    run("properties 100 100 upper=\ndrop G3 500 300");
+    EXPECT_TRUE(editor->Undo());
+    EXPECT_EQ(editor->ElementAt(100, 100)->upperLabel, -1);
+    EXPECT_TRUE(editor->Undo());
+    EXPECT_EQ(editor->ElementAt(100, 100)->upperLabel, 4);
+}
+
+} // namespace
+} // namespace qx::test

@@ -8,6 +8,8 @@
 #include "Error.h"
 #include "TEditHistory.h"
 #include "TEditScript.h"
+#include "TGrafPrvek.h"
+#include "TPrototyp.h"
 #include "TLibReader.h"
 #include "TLibrary.h"
 #include "TProjekt.h"
@@ -69,6 +71,25 @@ void read(qx::TProjekt& project, const std::string& text)
     }
 }
 
+// Whether the project file can say everything about the project. It cannot
+// say which of several duplicate definitions a source link is bound to
+// (reading binds the first of its name in file order), nor that a label item
+// the module defines was cleared or that one item is both labels (reading
+// brings the module's default back).
+bool fileSaysAll(const qx::TProjekt& project)
+{
+    if (project.links.duplicates > 0)
+        return false;
+    for (const auto& sheet : project.sheets)
+        for (const auto& element : sheet->elements) {
+            const qx::TPrototyp& p = *element->prototype;
+            if ((element->upperLabel == -1 && p.upper != -1) || (element->lowerLabel == -1 && p.lower != -1)
+                || (element->upperLabel != -1 && element->upperLabel == element->lowerLabel))
+                return false;
+        }
+    return true;
+}
+
 [[noreturn]] void fail(const char* what, const std::string& expected, const std::string& got)
 {
     std::fprintf(stderr, "%s\n--- expected\n%s\n--- got\n%s\n", what, expected.c_str(), got.c_str());
@@ -103,10 +124,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     editor.Finish();
 
     std::string written = projectText(project);
-    if (project.links.duplicates > 0) {
-        // Among duplicate definitions a source link stays bound to the one it
-        // was bound to while editing, which need not be the one reading the
-        // file chooses (the first of its name in file order): settle that.
+    if (!fileSaysAll(project)) {
+        // What the file cannot say comes back from it as reading decides:
+        // settle that first.
         qx::TProjekt settled(&library());
         read(settled, written);
         written = projectText(settled);
