@@ -1083,9 +1083,14 @@ bool TSheetEditor::LinkEdited(TOdkaz& link, const std::string& text)
     if (!created)
         beginStep(std::string(kStepLink));
     pendingEdit_ = nullptr;
+    // A target link's new label is marked as one made by creation is: the
+    // file keeps contribution links only for the operators creation lets
+    // through, so "(run" becomes "?(run" now rather than at the next reading.
+    const bool relabel = !project_.online && link.IsTarget() && !text.empty();
+    const std::string entered = relabel ? TOdkaz::CreationLabel(text) : text;
     bool accepted = true;
     try {
-        link.EditDone(text);
+        link.EditDone(entered);
     } catch (const Error& e) {
         project_.Events().Message(e.message());
         accepted = false;

@@ -263,3 +263,19 @@ TEST_F(Engine, UndoKeepsALabelTheUserCleared)
 
 } // namespace
 } // namespace qx::test
+
+namespace qx::test {
+namespace {
+
+TEST_F(Engine, AnEditedTargetLabelIsMarkedAsAtCreation)
+{
+    // "(" is no operator the file keeps: the label is marked unusable at
+    // once, as reading the file would mark it; "+" makes a contribution.
+    run("label 405 104 (run");
+    EXPECT_EQ(editor->WireAt(405, 104)->AsLink()->label, "?(run");
+    run("label 405 104 +run");
+    EXPECT_TRUE(editor->WireAt(405, 104)->AsLink()->IsContribution());
+}
+
+} // namespace
+} // namespace qx::test
