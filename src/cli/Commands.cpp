@@ -120,6 +120,28 @@ const std::vector<Command>& commands()
           "in sheet order. On error the message goes to standard error and the exit\n"
           "status is 1.\n",
           runFmt },
+        { "edit", "replay an editing script on a project and write the result",
+          "usage: quorix-cli edit PROJECT SCRIPT [--dir LIBDIR] [--out FILE]\n"
+          "\n"
+          "Loads the module library of LIBDIR (default: the current directory) and the\n"
+          "project file PROJECT, replays the editing script SCRIPT on it as the sheet\n"
+          "view would (mouse presses, moves and releases, ticks of the move timer,\n"
+          "drops from the library, copy and paste, properties, undo and redo), and\n"
+          "writes the resulting project to FILE, or to standard output as fmt does.\n"
+          "\n"
+          "The script has one command a line; \"#\" starts a comment; coordinates are\n"
+          "sheet pixels; sheets count from 1 in tab order:\n"
+          "  sheet N\n"
+          "  press X Y [right] [shift] [alt] [ctrl]    move X Y [MODS]   release X Y [MODS]\n"
+          "  click X Y [right] [MODS]    double X Y    tick [N]\n"
+          "  drop TYPE X Y    copy    paste X Y    delete    undo    redo\n"
+          "  properties X Y ITEM=VALUE... [alias:ITEM=TEXT...] [upper=ITEM] [lower=ITEM]\n"
+          "  label X Y TEXT    comment X Y TEXT    new-sheet    save\n"
+          "The script is read as Windows-1250 text like the project. Messages the\n"
+          "window would show in a box go to standard error as \"message: TEXT\". A line\n"
+          "that cannot be carried out is reported as \"line N: ...\"; nothing is\n"
+          "written then and the exit status is 1.\n",
+          runEdit },
         { "disasm", "print the machine code of S-records or an upgrade file as instructions",
           "usage: quorix-cli disasm FILE [IMAGE]\n"
           "\n"

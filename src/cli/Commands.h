@@ -29,6 +29,7 @@ int runAsm(const std::vector<std::string>& args);
 int runUpg(const std::vector<std::string>& args);
 int runCheck(const std::vector<std::string>& args);
 int runFmt(const std::vector<std::string>& args);
+int runEdit(const std::vector<std::string>& args);
 int runDisasm(const std::vector<std::string>& args);
 int runDownload(const std::vector<std::string>& args);
 int runCompare(const std::vector<std::string>& args);
