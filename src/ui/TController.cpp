@@ -14,9 +14,9 @@
 namespace qx {
 
 TController::TController(TProjekt& project, QObject* parent)
-    : QObject(parent), project_(project), port_(std::make_unique<TComPort>(simulator_.MakeStream()))
+    : QObject(parent), project_(project)
 {
-    makeSession();
+    OpenPort(choice_);
 }
 
 TController::~TController()
@@ -56,7 +56,8 @@ std::string TController::OpenPort(const TPortChoice& choice)
 {
     if (busy_ && call_.joinable())
         call_.join();
-    session_->Stop();
+    if (session_)
+        session_->Stop();
     choice_ = choice;
     if (port_)
         port_->Close();

@@ -449,12 +449,14 @@ void THlavni_formular::WriteSettings() { WriteSettings(std::max(tabs_->currentIn
 
 void THlavni_formular::WriteSettings(int list, bool libraryOpened)
 {
-    const QRect frame = normalGeometry();
+    // The place the window comes back to: its frame's position and its
+    // size; when maximised, the place it had before.
+    const QRect place = isMaximized() ? normalGeometry() : QRect(pos(), size());
     settings_.WriteBool(kMainSection, "Maximized", isMaximized());
-    settings_.WriteInteger(kMainSection, "Left", frame.x());
-    settings_.WriteInteger(kMainSection, "Top", frame.y());
-    settings_.WriteInteger(kMainSection, "Width", frame.width());
-    settings_.WriteInteger(kMainSection, "Height", frame.height());
+    settings_.WriteInteger(kMainSection, "Left", place.x());
+    settings_.WriteInteger(kMainSection, "Top", place.y());
+    settings_.WriteInteger(kMainSection, "Width", place.width());
+    settings_.WriteInteger(kMainSection, "Height", place.height());
     settings_.WriteInteger(kMainSection, "List", list);
     settings_.WriteBool(TKnihovna_prvku::kSection, "Opened", libraryOpened);
     libraryWindow_->WritePlacement(settings_);
