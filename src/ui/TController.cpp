@@ -101,7 +101,12 @@ std::vector<std::string> TController::Info(bool& error)
 
 std::string TController::LoadUpgrade(const std::string& path)
 {
-    return loadUpgradeFile(images_, textPath(path));
+    try {
+        loadUpgradeFile(images_, textPath(path));
+    } catch (const Error& e) {
+        return e.message();
+    }
+    return {};
 }
 
 bool TController::runAsync(std::function<std::function<void()>()> work)

@@ -2,11 +2,14 @@
 
 #include "Cp1250.h"
 #include "Error.h"
+#include "TComDialog.h"
 #include "TController.h"
 #include "TGuiEvents.h"
+#include "THelpWindow.h"
 #include "TKnihovna_prvku.h"
 #include "TLibrary.h"
 #include "TLinkState.h"
+#include "TPlcDialog.h"
 #include "TProjekt.h"
 #include "TSchema.h"
 #include "TSheetView.h"
@@ -23,6 +26,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QShortcut>
@@ -169,7 +173,6 @@ THlavni_formular::THlavni_formular(TLibrary& library, const std::filesystem::pat
             Editace();
     });
     readPlacement();
-    OpenPortFromSettings();
     UpdateActions();
 }
 
@@ -429,16 +432,7 @@ void THlavni_formular::readPlacement()
 
 void THlavni_formular::OpenPortFromSettings()
 {
-    TController::TPortChoice choice;
-    if (settings_.HasSection(kComSection)) {
-        choice.device = toUtf8(settings_.ReadString(kComSection, "Device", fromUtf8(choice.device)));
-        choice.speed = std::clamp(settings_.ReadInteger(kComSection, "Speed", choice.speed), 0, 4);
-        choice.parity = std::clamp(settings_.ReadInteger(kComSection, "Parity", choice.parity), 0, 2);
-        choice.timeoutMs = std::clamp(settings_.ReadInteger(kComSection, "Timeout", 500), 1, 60000);
-        choice.pbda = std::clamp(settings_.ReadInteger(kComSection, "PBDA", 1), 0, 126);
-        choice.pbsa = std::clamp(settings_.ReadInteger(kComSection, "PBSA", 100), 0, 126);
-    }
-    const std::string error = controller_->OpenPort(choice);
+    const std::string error = controller_->OpenPort(TComDialog::Read(settings_));
     if (!error.empty()) {
         SetStatus(cp(error));
         Tell(cp(error));
@@ -485,6 +479,7 @@ bool THlavni_formular::StartUp(const QString& projectFile)
     }
     started_ = true;
     splash_->Finish();
+    OpenPortFromSettings();
 
     bool opened = false;
     if (!projectFile.isEmpty()) {
@@ -736,9 +731,60 @@ void THlavni_formular::NastrojeKnihovna()
     UpdateActions();
 }
 
-void THlavni_formular::NastrojeCom() {}
+void THlavni_formular::NastrojeCom()
+{
+    TComDialog dialog(controller_->Port(), this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const TController::TPortChoice choice = dialog.Choice();
+    TComDialog::Write(settings_, choice, dialog.PortIndex());
+    const std::string error = controller_->OpenPort(choice);
+    SetStatus(cp(error));
+    if (!error.empty())
+        Tell(cp(error));
+}
 
-void THlavni_formular::NastrojePlc() {}
+void THlavni_formular::NastrojePlc()
+{
+    const std::string error = controller_->OpenPort(controller_->Port());
+    if (!error.empty()) {
+        SetStatus(cp(error));
+        Tell(cp(error));
+        return;
+    }
+    auto* dialog = new TPlcDialog(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    const QPointer<TPlcDialog> shown(dialog);
+    const QString waiting = QStringLiteral("Čeká se na PLC...");
+    dialog->SetBusy(true, waiting);
+    controller_->ReadSettings([this, shown](bool ok, const TControllerSettings& read) {
+        UpdateActions();
+        if (!shown)
+            return;
+        shown->SetBusy(false);
+        if (ok) {
+            shown->Show(read);
+        } else {
+            TControllerSettings held;
+            held.config = controller_->State().Settings().config;
+            shown->Show(held);
+            Tell(cp(std::string(plcText::kReadFailed)));
+        }
+    });
+    connect(dialog, &TPlcDialog::WriteRequested, this, [this, shown, waiting](const TPlcConfig& config) {
+        if (!shown)
+            return;
+        shown->SetBusy(true, waiting);
+        const bool started = controller_->WriteConfig(config, [shown](bool ok) {
+            if (shown)
+                shown->SetBusy(false, cp(std::string(ok ? plcText::kConfigWritten : plcText::kConfigNotConfirmed)));
+        });
+        if (!started)
+            shown->SetBusy(false);
+    });
+    dialog->open();
+    UpdateActions();
+}
 
 void THlavni_formular::NastrojeUpgrade()
 {
@@ -894,7 +940,14 @@ void THlavni_formular::GridOnOff()
 
 // Help.
 
-void THlavni_formular::NapovedaObsah() {}
+void THlavni_formular::NapovedaObsah()
+{
+    if (!help_)
+        help_ = new THelpWindow(library_, this);
+    help_->ShowContents();
+    help_->show();
+    help_->raise();
+}
 
 void THlavni_formular::NapovedaOProgramu()
 {

@@ -48,7 +48,6 @@ public:
     static constexpr const char* kRelease = "release: Jan 28 2005";
     static constexpr int kTimerMs = 200;
     static constexpr const char* kMainSection = "MainSet";
-    static constexpr const char* kComSection = "COMSet";
 
     // The menu commands and the sheet tab's pop-up commands, in menu order.
     static const std::vector<TMenuCommand>& Commands();
@@ -82,6 +81,7 @@ public:
     TKnihovna_prvku& LibraryWindow() const { return *libraryWindow_; }
     TSettingsFile& Settings() { return settings_; }
     TSplash& Splash() const { return *splash_; }
+    THelpWindow* Help() const { return help_; }
     QAction* Action(std::string_view id) const;
     QMenu* Menu(const QString& caption) const;
     QTabWidget* Tabs() const { return tabs_; }
