@@ -2,8 +2,10 @@
 //
 //   quorix [PROJECT] [--screenshot FILE [--run SECONDS]]
 //
-// The module library is read from the current directory and the directories
-// below it. With --screenshot the main window is written to a PNG file once
+// The module library is read from the start directory and the directories
+// below it: the current directory, or, when that holds no Modules.def and
+// the project named lies in a directory that does, the project's directory
+// (so `quorix workspace/demo.qpr` works from the source tree as well). With --screenshot the main window is written to a PNG file once
 // it has started, and the program ends; with --run it first downloads the
 // project to the built-in simulated controller and monitors it for that many
 // seconds. A screenshot run leaves the settings and the work file alone.
@@ -69,7 +71,19 @@ int main(int argc, char** argv)
     if (runSeconds > 0 && screenshot.isEmpty())
         return usage("--run goes with --screenshot");
 
-    qx::THlavni_formular window(qx::TLibrary::global(), std::filesystem::current_path());
+    std::filesystem::path startDir = std::filesystem::current_path();
+    if (!project.isEmpty() && !std::filesystem::exists(startDir / "Modules.def")) {
+        const std::filesystem::path projectDir
+            = std::filesystem::absolute(qx::textPath(qx::fromUnicode(project))).parent_path();
+        if (std::filesystem::exists(projectDir / "Modules.def")) {
+            startDir = projectDir;
+            project = QString::fromStdString(std::filesystem::absolute(project.toStdString()).string());
+            if (!screenshot.isEmpty())
+                screenshot = QString::fromStdString(std::filesystem::absolute(screenshot.toStdString()).string());
+            std::filesystem::current_path(startDir);
+        }
+    }
+    qx::THlavni_formular window(qx::TLibrary::global(), startDir);
     if (!screenshot.isEmpty()) {
         window.writeOnClose = false;
         window.ask = [](const QString&, const QString&) { return false; };

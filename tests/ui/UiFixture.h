@@ -28,6 +28,9 @@ struct UiFixture {
     {
         std::filesystem::copy(std::filesystem::path(QUORIX_SOURCE_DIR) / "workspace", startDir(),
                               std::filesystem::copy_options::recursive);
+        // What a user's runs left there is not part of the fixture.
+        std::filesystem::remove(startDir() / "work.tqp");
+        std::filesystem::remove(startDir() / "quorix.ini");
     }
 
     void writeFile(const std::string& name, const std::string& text)
