@@ -179,6 +179,7 @@ THlavni_formular::THlavni_formular(TLibrary& library, const std::filesystem::pat
 THlavni_formular::~THlavni_formular()
 {
     timer_->stop();
+    project_->SetEvents(nullptr); // nothing more reaches the window while it goes
     delete splash_;
     // The worker and the port go before the project they work on.
     delete controller_;
@@ -284,11 +285,9 @@ void THlavni_formular::UpdateActions()
 {
     const bool running = controller_->Running();
     const bool editing = !monitoring_;
-    for (const auto& [menu, name] : { std::pair { kProjekt, "" }, std::pair { kNastroje, "" } }) {
-        (void)name;
+    for (const std::string_view menu : { kProjekt, kNastroje })
         if (QMenu* m = Menu(utf(menu)))
             m->menuAction()->setVisible(editing);
-    }
     for (const TMenuCommand& c : Commands()) {
         QAction* a = Action(c.id);
         if (!a)
@@ -825,6 +824,9 @@ void THlavni_formular::startMonitoring()
         sheet->ClearSelection();
     controller_->State().monitorRequested = true;
     controller_->Start();
+    // Links take their values' sizes.
+    for (const auto& sheet : project_->sheets)
+        sheet->RefreshValues();
     timer_->start();
     UpdateActions();
 }
