@@ -507,6 +507,7 @@ bool THlavni_formular::StartUp(const QString& projectFile)
         libraryWindow_->show();
     }
     SelectSheet(project_->current);
+    SetStatus(QString()); // the reading is over
     RefreshCaption();
     UpdateActions();
     return true;
@@ -576,10 +577,9 @@ void THlavni_formular::OpenProject(const QString& fileName)
     splash_->hide();
     RebuildTabs();
     rebuildRecent();
-    if (!error.empty()) {
-        SetStatus(cp(error));
+    SetStatus(cp(error)); // empty once the reading is over
+    if (!error.empty())
         Tell(cp(error));
-    }
 }
 
 void THlavni_formular::ProjektUlozit()

@@ -24,7 +24,7 @@ TSplash::TSplash(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::Frame
     bar_ = new QProgressBar(this);
     bar_->setTextVisible(false);
     layout->addWidget(bar_);
-    setFixedSize(360, 160);
+    resize(360, 160);
     setStyleSheet(QStringLiteral("TSplash { background: #F4F0E0; border: 1px solid #606060; }"));
     setAttribute(Qt::WA_StyledBackground);
 }
