@@ -270,7 +270,7 @@ TSheetView* THlavni_formular::View(const TSchema* sheet) const
 {
     for (int i = 0; i < tabs_->count(); ++i)
         if (auto* scroll = qobject_cast<QScrollArea*>(tabs_->widget(i)))
-            if (auto* view = qobject_cast<TSheetView*>(scroll->widget()); view && &view->Sheet() == sheet)
+            if (auto* view = qobject_cast<TSheetView*>(scroll->widget()); view && view->Sheet() == sheet)
                 return view;
     return nullptr;
 }
@@ -337,7 +337,7 @@ void THlavni_formular::RebuildTabs()
     for (QWidget* w : old)
         if (auto* scroll = qobject_cast<QScrollArea*>(w))
             if (auto* view = qobject_cast<TSheetView*>(scroll->widget()))
-                kept[&view->Sheet()] = w;
+                kept[view->Sheet()] = w;
     tabs_->clear();
     for (const auto& sheet : project_->sheets) {
         QWidget* page = nullptr;
@@ -347,7 +347,7 @@ void THlavni_formular::RebuildTabs()
         } else {
             auto* scroll = new QScrollArea;
             scroll->setBackgroundRole(QPalette::Dark);
-            scroll->setWidget(new TSheetView(*sheet));
+            scroll->setWidget(new TSheetView(*project_, *sheet));
             page = scroll;
         }
         tabs_->addTab(page, cp(sheet->name));
@@ -481,6 +481,7 @@ bool THlavni_formular::StartUp(const QString& projectFile)
     OpenPortFromSettings();
 
     bool opened = false;
+    dropTabs();
     if (!projectFile.isEmpty()) {
         const std::string text = project_->Open(fromUnicode(projectFile));
         if (!text.empty())
@@ -545,6 +546,7 @@ void THlavni_formular::CloseProject()
 {
     if (project_->Unsaved() && Ask(kSaveQuestion, cp(project_->name)))
         ProjektUlozit();
+    dropTabs();
     project_->Close();
     RebuildTabs();
 }
@@ -570,8 +572,20 @@ void THlavni_formular::ProjektOtevrit()
         OpenProject(file);
 }
 
+void THlavni_formular::dropTabs()
+{
+    rebuilding_ = true;
+    while (tabs_->count() > 0) {
+        QWidget* page = tabs_->widget(0);
+        tabs_->removeTab(0);
+        delete page;
+    }
+    rebuilding_ = false;
+}
+
 void THlavni_formular::OpenProject(const QString& fileName)
 {
+    dropTabs();
     splash_->show();
     const std::string error = project_->Open(fromUnicode(fileName));
     splash_->hide();

@@ -156,6 +156,8 @@ protected:
 private:
     void buildMenus();
     void rebuildRecent();
+    // Removes every sheet's tab (before the project's sheets go).
+    void dropTabs();
     void startWorker(const QString& status);
     void startMonitoring();
     void leaveMonitoring();

@@ -7,22 +7,25 @@
 
 namespace qx {
 
-TSheetView::TSheetView(TSchema& sheet, QWidget* parent) : QWidget(parent), sheet_(sheet)
+TSheetView::TSheetView(TProjekt& project, TSchema& sheet, QWidget* parent)
+    : QWidget(parent), project_(project), sheet_(&sheet)
 {
     setAutoFillBackground(false);
     PageChanged();
 }
 
+bool TSheetView::Alive() const { return project_.SheetIndex(sheet_) >= 0; }
+
 void TSheetView::PageChanged()
 {
-    const TPageSetup& page = sheet_.project->page;
+    const TPageSetup& page = project_.page;
     setFixedSize(page.width + 2 * kBorder, page.height + 2 * kBorder);
 }
 
 void TSheetView::paintEvent(QPaintEvent*)
 {
     ++paints_;
-    const TPageSetup& page = sheet_.project->page;
+    const TPageSetup& page = project_.page;
     QPainter painter(this);
     painter.fillRect(rect(), QColor(0xA0, 0xA0, 0xA0));
     const QRect paper(kBorder, kBorder, page.width, page.height);
@@ -35,8 +38,10 @@ void TSheetView::paintEvent(QPaintEvent*)
             for (int x = 8; x < page.width; x += 8)
                 painter.drawPoint(kBorder + x, kBorder + y);
     }
-    // The sheet's objects: the sheet painter draws them here, translated by
-    // (kBorder, kBorder), once it is part of the program.
+    if (!Alive())
+        return;
+    // The sheet's objects: the sheet painter draws *sheet_ here, translated
+    // by (kBorder, kBorder), once it is part of the program.
 }
 
 } // namespace qx

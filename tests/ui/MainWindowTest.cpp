@@ -15,6 +15,7 @@
 #include "TWindowPlacement.h"
 
 #include <QAction>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
@@ -58,6 +59,7 @@ private slots:
     void startUpOpensCommandLineProject();
     void monitorDemoOnSimulator();
     void newProjectAndRenameQuestions();
+    void recentProjectsAndSaveAs();
 };
 
 void MainWindowTest::commandTable_data()
@@ -367,6 +369,43 @@ void MainWindowTest::newProjectAndRenameQuestions()
     QVERIFY(w->Project().sheets.empty());
     QCOMPARE(w->Tabs()->count(), 0);
     QVERIFY(!w->Action("Run")->isEnabled());
+}
+
+// Opening a path twice leaves one entry at the top of "Poslední projekty";
+// Save as over an existing file asks first and No leaves the file alone.
+void MainWindowTest::recentProjectsAndSaveAs()
+{
+    UiFixture f;
+    f.copyWorkspace();
+    auto w = f.window();
+    w->writeOnClose = false;
+    const QString demo = QString::fromStdString((f.startDir() / "demo.qpr").string());
+    const QString other = QString::fromStdString((f.startDir() / "other.qpr").string());
+    QVERIFY(w->StartUp(demo));
+    QVERIFY2(f.told.isEmpty(), qPrintable(f.told.join('|')));
+    w->chooseFile = [&](const QString&, const QString&, const QString&, bool save) { return save ? other : QString(); };
+    w->ProjektUlozitJako();
+    QVERIFY(QFile::exists(other));
+    w->OpenProject(demo);
+    auto* recent = w->Menu("Projekt")->findChild<QMenu*>("ProjektPosledni");
+    QVERIFY(recent);
+    emit recent->aboutToShow();
+    QStringList entries;
+    for (QAction* a : recent->actions())
+        entries << a->text();
+    QCOMPARE(entries, (QStringList { demo, other }));
+
+    QFile file(other);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    f.answer = false;
+    w->Project().SetName("Jiny");
+    w->ProjektUlozitJako();
+    QCOMPARE(f.asked.last(), QStringLiteral("Přepsat ") + other + QStringLiteral(" ?"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+    QVERIFY(w->Project().fileName.find("demo.qpr") != std::string::npos);
 }
 
 QTEST_MAIN(MainWindowTest)
