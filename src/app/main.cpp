@@ -1,0 +1,116 @@
+// quorix: the desktop program.
+//
+//   quorix [PROJECT] [--screenshot FILE [--run SECONDS]]
+//
+// The module library is read from the start directory and the directories
+// below it: the current directory, or, when that holds no Modules.def and
+// the project named lies in a directory that does, the project's directory
+// (so `quorix workspace/demo.qpr` works from the source tree as well). With --screenshot the main window is written to a PNG file once
+// it has started, and the program ends; with --run it first downloads the
+// project to the built-in simulated controller and monitors it for that many
+// seconds. A screenshot run leaves the settings and the work file alone.
+
+#include "Cp1250.h"
+#include "TController.h"
+#include "THlavni_formular.h"
+#include "TLibrary.h"
+
+#include <QApplication>
+#include <QPixmap>
+#include <QTimer>
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+
+namespace {
+
+int usage(const char* message)
+{
+    if (message)
+        std::cerr << "quorix: " << message << "\n";
+    std::cerr << "usage: quorix [PROJECT] [--screenshot FILE [--run SECONDS]]\n";
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QString::fromUtf8(qx::THlavni_formular::kApplicationTitle));
+
+    QString project;
+    QString screenshot;
+    double runSeconds = 0;
+    const QStringList args = QApplication::arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == QLatin1String("--help") || a == QLatin1String("-h"))
+            return usage(nullptr);
+        if (a == QLatin1String("--screenshot") || a == QLatin1String("--run")) {
+            if (i + 1 >= args.size())
+                return usage("an option lacks its value");
+            const QString value = args[++i];
+            if (a == QLatin1String("--screenshot")) {
+                screenshot = value;
+            } else {
+                bool ok = false;
+                runSeconds = value.toDouble(&ok);
+                if (!ok || runSeconds < 0 || runSeconds > 3600)
+                    return usage("--run takes a number of seconds (0 to 3600)");
+            }
+        } else if (a.startsWith(QLatin1String("--"))) {
+            return usage("unknown option");
+        } else if (project.isEmpty()) {
+            project = a;
+        } else {
+            return usage("one project file only");
+        }
+    }
+    if (runSeconds > 0 && screenshot.isEmpty())
+        return usage("--run goes with --screenshot");
+
+    std::filesystem::path startDir = std::filesystem::current_path();
+    if (!project.isEmpty() && !std::filesystem::exists(startDir / "Modules.def")) {
+        const std::filesystem::path projectDir
+            = std::filesystem::absolute(qx::textPath(qx::fromUnicode(project))).parent_path();
+        if (std::filesystem::exists(projectDir / "Modules.def")) {
+            startDir = projectDir;
+            project = QString::fromStdString(std::filesystem::absolute(project.toStdString()).string());
+            if (!screenshot.isEmpty())
+                screenshot = QString::fromStdString(std::filesystem::absolute(screenshot.toStdString()).string());
+            std::filesystem::current_path(startDir);
+        }
+    }
+    qx::THlavni_formular window(qx::TLibrary::global(), startDir);
+    if (!screenshot.isEmpty()) {
+        window.writeOnClose = false;
+        window.ask = [](const QString&, const QString&) { return false; };
+        window.tell = [](const QString& text) { std::cerr << "quorix: " << text.toStdString() << "\n"; };
+    }
+    if (!window.StartUp(project))
+        return 1;
+    if (screenshot.isEmpty())
+        return QApplication::exec();
+
+    int status = 0;
+    auto shoot = [&] {
+        const QPixmap picture = window.grab();
+        if (!picture.save(screenshot, "PNG")) {
+            std::cerr << "quorix: cannot write " << screenshot.toStdString() << "\n";
+            status = 1;
+        }
+        window.close();
+        QApplication::quit();
+    };
+    if (runSeconds > 0) {
+        window.Controller().OpenPort(qx::TController::TPortChoice {});
+        window.PlcRun();
+        QTimer::singleShot(int(runSeconds * 1000), &window, shoot);
+    } else {
+        QTimer::singleShot(300, &window, shoot);
+    }
+    QApplication::exec();
+    return status;
+}

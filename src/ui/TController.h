@@ -1,0 +1,93 @@
+#pragma once
+// The window's one way to the controller: the port (the built-in simulator
+// or a serial device), the transfer worker's session with its link state,
+// the memory images, and the controller calls the dialogs make. Calls that
+// may wait on the line (controller settings, configuration writes, value
+// writes) run on a thread of their own and report on the window's thread,
+// so a line that never answers leaves the window responsive.
+
+#include "TBuiltInSimulator.h"
+#include "TImages.h"
+#include "TLinkSession.h"
+#include "TPlc.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace qx {
+
+class TComPort;
+class TProjekt;
+
+class TController : public QObject {
+    Q_OBJECT
+public:
+    // Speeds and parities offered, by index.
+    static constexpr int kSpeeds[] = { 2400, 4800, 9600, 19200, 38400 };
+    static constexpr const char* kParities[] = { "None", "Odd", "Even" };
+
+    struct TPortChoice {
+        std::string device { TBuiltInSimulator::kPortName }; // UTF-8 device name
+        int speed = 4;   // index into kSpeeds
+        int parity = 0;  // index into kParities
+        int timeoutMs = 500;
+        int pbda = 1;
+        int pbsa = 100;
+        bool simulator() const { return device == TBuiltInSimulator::kPortName; }
+    };
+
+    explicit TController(TProjekt& project, QObject* parent = nullptr);
+    ~TController() override;
+
+    // Stops the worker and reopens the port with the choice; the error text
+    // ("COM init:" + the port's message), empty on success. The controller
+    // settings take PBDA and PBSA.
+    std::string OpenPort(const TPortChoice& choice);
+    // Replaces the port's byte stream (tests: a line that never answers).
+    void UseStream(std::unique_ptr<TByteStream> stream, const TPortChoice& choice);
+    const TPortChoice& Port() const { return choice_; }
+    TBuiltInSimulator& Simulator() { return simulator_; }
+
+    TLinkState& State() { return session_->state; }
+    TImages& Images() { return images_; }
+    TProjekt& Project() { return project_; }
+
+    // The worker on the requests raised in the link state.
+    void Start();
+    // Ends the worker; its text, "O.K." when there was none.
+    std::string Stop();
+    bool Running() const { return session_->Running(); }
+
+    // Compiles when needed and returns the memory report, or the error text
+    // as the only line (error set).
+    std::vector<std::string> Info(bool& error);
+    // Loads an upgrade file into the images; the error text, empty on success.
+    std::string LoadUpgrade(const std::string& path);
+
+    // Asynchronous controller calls; done runs on the window's thread. Only
+    // one runs at a time: false when one is still running.
+    bool ReadSettings(std::function<void(bool ok, const TControllerSettings&)> done);
+    bool WriteConfig(const TPlcConfig& config, std::function<void(bool ok)> done);
+    bool WriteValue(const TRamWrite& write, std::function<void(const std::string& error)> done);
+    bool Busy() const { return busy_; }
+
+private:
+    bool runAsync(std::function<std::function<void()>()> work);
+    void makeSession();
+
+    TProjekt& project_;
+    TImages images_;
+    TBuiltInSimulator simulator_;
+    std::unique_ptr<TComPort> port_;
+    std::unique_ptr<TLinkSession> session_;
+    TPortChoice choice_;
+    std::thread call_;
+    bool busy_ = false;
+};
+
+} // namespace qx

@@ -1,0 +1,194 @@
+#pragma once
+// The main window: the menu built from the command table, one tab per sheet
+// of the project with the tab pop-up menu, the status bar and the 200 ms
+// timer that follows the transfer worker. It switches between editing and
+// monitoring, keeps its placement, the library window's and the port's
+// settings in quorix.ini of the start directory, and runs the start-up
+// sequence behind the splash window.
+//
+// Questions, messages, file choices and text inputs go through replaceable
+// functions, so that tests answer them.
+
+#include "TMenuCommand.h"
+#include "TSettingsFile.h"
+
+#include <QMainWindow>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QTabWidget;
+class QTimer;
+
+namespace qx {
+
+class TController;
+class TGuiEvents;
+class THelpWindow;
+class TKnihovna_prvku;
+class TLibrary;
+class TProjekt;
+class TSchema;
+class TSheetView;
+class TSplash;
+
+class THlavni_formular : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr const char* kCaption = "Quorix 3.0 for Dravik";
+    static constexpr const char* kApplicationTitle = "Quorix 3.0.2.0";
+    static constexpr const char* kRelease = "release: Jan 28 2005";
+    static constexpr int kTimerMs = 200;
+    static constexpr const char* kMainSection = "MainSet";
+
+    // The menu commands and the sheet tab's pop-up commands, in menu order.
+    static const std::vector<TMenuCommand>& Commands();
+    static const std::vector<TMenuCommand>& TabCommands();
+
+    // The window on the library (filled at start-up) with its settings file
+    // in the start directory, read here.
+    THlavni_formular(TLibrary& library, const std::filesystem::path& startDir, QWidget* parent = nullptr);
+    ~THlavni_formular() override;
+
+    // The start-up sequence: the library read behind the splash window, then
+    // the project named (when not empty), or else the last project, or else
+    // a new one; the windows shown. A library error is shown and the window
+    // closes: false.
+    bool StartUp(const QString& projectFile);
+
+    // Replaceable dialogs.
+    std::function<bool(const QString& text, const QString& caption)> ask;
+    std::function<void(const QString& text)> tell;
+    // A file to open (save false) or to save; empty when cancelled.
+    std::function<QString(const QString& title, const QString& filters, const QString& initial, bool save)> chooseFile;
+    std::function<std::optional<QString>(const QString& title, const QString& prompt, const QString& value)> inputText;
+    // Shows the memory report (a message box unless replaced).
+    std::function<void(const QStringList& lines)> showReport;
+    // Closing writes the settings file and the work file (a screenshot run
+    // clears it, to leave the user's state alone).
+    bool writeOnClose = true;
+
+    TProjekt& Project() const { return *project_; }
+    TController& Controller() const { return *controller_; }
+    TKnihovna_prvku& LibraryWindow() const { return *libraryWindow_; }
+    TSettingsFile& Settings() { return settings_; }
+    TSplash& Splash() const { return *splash_; }
+    THelpWindow* Help() const { return help_; }
+    QAction* Action(std::string_view id) const;
+    QMenu* Menu(const QString& caption) const;
+    QTabWidget* Tabs() const { return tabs_; }
+    TSheetView* View(const TSchema* sheet) const;
+    bool Monitoring() const { return monitoring_; }
+    bool TimerActive() const;
+    QString StatusText() const;
+    // Enables, shows and captions every command from the present state.
+    void UpdateActions();
+    // The port settings of COMSet (the built-in simulator when there are
+    // none) applied to the controller; the error text shown.
+    void OpenPortFromSettings();
+    // Placement and library-window settings written, the settings file saved.
+    void WriteSettings();
+    void WriteSettings(int list, bool libraryOpened);
+
+    // What the model asks for (TGuiEvents), on this thread.
+    void RepaintSheet(TSchema* sheet);
+    void RebuildTabs();
+    void SelectSheet(TSchema* sheet);
+    void Tell(const QString& text);
+    bool Ask(const QString& text, const QString& caption);
+    void SetStatus(const QString& text);
+    void RefreshCaption();
+    void ShowProgress(int position, int maximum);
+
+    // Command handlers.
+    void ProjektNovy();
+    void ProjektOtevrit();
+    void ProjektUlozit();
+    void ProjektUlozitJako();
+    void ProjektPrejmenovat();
+    void ProjektZavrit();
+    void ProjektNovyList();
+    void ProjektKompilace();
+    void ProjektDownload();
+    void ProjektDownloadVzdy();
+    void ProjektInfo();
+    void ProjektKonec();
+    void Editace();
+    void NastrojeKnihovna();
+    void NastrojeCom();
+    void NastrojePlc();
+    void NastrojeUpgrade();
+    void NastrojePorovnat();
+    void PlcReset();
+    void PlcStep();
+    void PlcRun();
+    void NapovedaObsah();
+    void NapovedaOProgramu();
+    void NazvyHodnoty();
+    void GridOnOff();
+    void ListUlozit();
+    void ListUlozitJako();
+    void ListNacist();
+    void ListZavrit();
+    void ListDopredu();
+    void ListDozadu();
+    void ListPrejmenovat();
+
+    // Opens a project file as "Otevřít" does once the file is chosen.
+    void OpenProject(const QString& fileName);
+    // Asks "Uložit?" when the project has unsaved changes, then closes it.
+    void CloseProject();
+
+    // One timer tick (tests call it to avoid waiting).
+    void Tick();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildMenus();
+    void rebuildRecent();
+    // Removes every sheet's tab (before the project's sheets go).
+    void dropTabs();
+    void startWorker(const QString& status);
+    void startMonitoring();
+    void leaveMonitoring();
+    void readPlacement();
+    bool sheetSelected() const;
+    bool saveSheetAs(TSchema& sheet);
+
+    TLibrary& library_;
+    std::filesystem::path startDir_;
+    TSettingsFile settings_;
+    std::unique_ptr<TGuiEvents> events_;
+    std::unique_ptr<TProjekt> project_;
+    TController* controller_;
+    TKnihovna_prvku* libraryWindow_;
+    TSplash* splash_;
+    THelpWindow* help_ = nullptr;
+    QTabWidget* tabs_;
+    QMenu* tabMenu_;
+    QMenu* recentMenu_ = nullptr;
+    QLabel* status_;
+    QTimer* timer_;
+    std::map<std::string, QAction*, std::less<>> actions_;
+    std::map<QString, QMenu*> menus_;
+
+    bool monitoring_ = false;
+    bool firstTick_ = false;
+    bool runStepEnabled_ = true; // cleared by Run, Step, Reset until the timer sees the controller
+    bool runShowsWait_ = false;
+    bool started_ = false;       // the library was read
+    bool closed_ = false;
+    bool rebuilding_ = false;
+};
+
+} // namespace qx

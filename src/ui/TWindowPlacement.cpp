@@ -1,0 +1,1 @@
+#include "TWindowPlacement.h"

@@ -1,0 +1,91 @@
+// quorix run as a program: the screenshot of the demo monitored on the
+// built-in simulator, the options, and a library error at start.
+
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+
+using qx::test::runProgram;
+
+class AppTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void screenshotOfMonitoredDemo();
+    void screenshotFromSourceTree();
+    void badOptions_data();
+    void badOptions();
+    void libraryErrorEndsProgram();
+
+private:
+    QString copyWorkspace(QTemporaryDir& dir)
+    {
+        std::filesystem::copy(std::filesystem::path(QUORIX_SOURCE_DIR) / "workspace", dir.path().toStdString(),
+                              std::filesystem::copy_options::recursive);
+        // What a user's runs left there is not part of the fixture.
+        QFile::remove(QDir(dir.path()).filePath("work.tqp"));
+        QFile::remove(QDir(dir.path()).filePath("quorix.ini"));
+        return dir.path();
+    }
+};
+
+void AppTest::screenshotOfMonitoredDemo()
+{
+    QTemporaryDir dir;
+    const QString ws = copyWorkspace(dir);
+    const auto r = runProgram(QUORIX_PROGRAM, { "--screenshot", "shot.png", "--run", "1", "demo.qpr" }, ws);
+    QCOMPARE(r.status, 0);
+    const QImage image(QDir(ws).filePath("shot.png"));
+    QVERIFY(!image.isNull());
+    QVERIFY(image.width() >= 300 && image.height() >= 200);
+    // A screenshot run leaves the user's settings alone.
+    QVERIFY(!QFile::exists(QDir(ws).filePath("quorix.ini")));
+}
+
+// From the source tree: the library is the project's directory's.
+void AppTest::screenshotFromSourceTree()
+{
+    QTemporaryDir out;
+    const QString shot = QDir(out.path()).filePath("main.png");
+    const auto r = runProgram(QUORIX_PROGRAM, { "--screenshot", shot, "workspace/demo.qpr" }, QUORIX_SOURCE_DIR);
+    QCOMPARE(r.status, 0);
+    QVERIFY(!QImage(shot).isNull());
+}
+
+void AppTest::badOptions_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("run without screenshot") << QStringList { "--run", "2" };
+    QTest::newRow("run not a number") << QStringList { "--screenshot", "a.png", "--run", "x" };
+    QTest::newRow("missing value") << QStringList { "--screenshot" };
+    QTest::newRow("unknown option") << QStringList { "--fast" };
+    QTest::newRow("two projects") << QStringList { "a.qpr", "b.qpr" };
+}
+
+void AppTest::badOptions()
+{
+    QFETCH(QStringList, args);
+    const auto r = runProgram(QUORIX_PROGRAM, args);
+    QCOMPARE(r.status, 2);
+    QVERIFY(r.err.find("usage: quorix") != std::string::npos);
+}
+
+void AppTest::libraryErrorEndsProgram()
+{
+    QTemporaryDir dir;
+    std::ofstream(dir.filePath("Modules.def").toStdString()) << "group \"G\"\nmodule M {\n  nonsense\n";
+    const auto r = runProgram(QUORIX_PROGRAM, { "--screenshot", "shot.png" }, dir.path());
+    QCOMPARE(r.status, 1);
+    QVERIFY2(r.err.find("Modules.def") != std::string::npos, r.err.c_str());
+    QVERIFY(!QFile::exists(dir.filePath("shot.png")));
+    QVERIFY(!QFile::exists(dir.filePath("work.tqp")));
+}
+
+QTEST_GUILESS_MAIN(AppTest)
+#include "AppTest.moc"
