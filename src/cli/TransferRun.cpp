@@ -5,7 +5,6 @@
 
 #include "Cp1250.h"
 #include "Error.h"
-#include "TCompilation.h"
 #include "TImages.h"
 #include "TProjekt.h"
 
@@ -89,12 +88,10 @@ TPlcSettings openTransferPort(const CliArgs& args, TComPort& port)
     return settings;
 }
 
-TransferSession::TransferSession(const CliArgs& args, TProjekt& project, TImages& images, bool compile)
+TransferSession::TransferSession(const CliArgs& args, TProjekt& project, TImages& images)
     : port(TComPort::instance()), closer { port }, session(project, images, port)
 {
     session.state.SetSettings(openTransferPort(args, port));
-    if (compile)
-        session.compile = [this, &project, &images] { return compileForTransfer(project, images, session.state); };
 }
 
 int reportTransfer(const TLinkSession& session, const std::string& text)
@@ -141,18 +138,6 @@ std::string shownText(const std::string& text)
 {
     const auto start = text.find_first_not_of(' ');
     return start == std::string::npos ? std::string() : text.substr(start);
-}
-
-std::string compileForTransfer(TProjekt& project, TImages& images, TLinkState& state)
-{
-    if (project.compiled)
-        return {};
-    TCompilation compilation(project, images);
-    compilation.setProgressCounter(&state.compileStep);
-    std::string result = compilation.Compile();
-    if (result.empty())
-        state.SetHardware(compilation.targets());
-    return result;
 }
 
 } // namespace qx::cli

@@ -35,11 +35,6 @@ std::string runWorker(TLinkSession& session, const std::function<void()>& each =
 // The result text as printed: without the blanks it may start with.
 std::string shownText(const std::string& text);
 
-// Compiles the project into the images for the worker when it is not
-// compiled, the link state counting the steps and taking the hardware the
-// modules require; the error text, empty on success.
-std::string compileForTransfer(TProjekt& project, TImages& images, TLinkState& state);
-
 // Closes the port before the application object goes away.
 struct PortCloser {
     TComPort& port;
@@ -47,11 +42,12 @@ struct PortCloser {
 };
 
 // The worker's session of a transfer command: the port of --port opened for
-// it (and closed with it), the settings of the options, and compilation into
-// the images when the worker needs it (unless compile is false).
+// it (and closed with it) and the settings of the options. The session
+// compiles the project into the images on this thread when Start finds it
+// not compiled (TLinkSession::Compile).
 class TransferSession {
 public:
-    TransferSession(const CliArgs& args, TProjekt& project, TImages& images, bool compile = true);
+    TransferSession(const CliArgs& args, TProjekt& project, TImages& images);
 
     TComPort& port;
     PortCloser closer;

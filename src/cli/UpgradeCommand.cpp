@@ -50,7 +50,7 @@ int runUpgrade(const std::vector<std::string>& raw)
     }
 
     TProjekt project;
-    TransferSession transfer(args, project, images, false);
+    TransferSession transfer(args, project, images);
     TLinkSession& session = transfer.session;
     session.state.upgradeRequested = true;
     std::cerr << "Upgrade..." << std::endl;

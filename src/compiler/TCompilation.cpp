@@ -167,6 +167,9 @@ void TCompilation::checkSourceLinks()
         } else if (TOdkaz::IsIdentStart(name.front())) {
             if (!link.target)
                 fault = kUnconnectedLink;
+        } else if (const std::string error = link.ExpressionError(); !error.empty()) {
+            project_.GoTo(link);
+            throw Error(error);
         } else {
             const uint32_t value = uint32_t(link.SignalValue());
             if (value != (value & maskOf(link.SignalSize())))

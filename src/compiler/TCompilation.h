@@ -10,8 +10,14 @@
 // target hardware names, the resource and global symbol tables, the data
 // bytes in use, each sheet's RAM page. Compile is the one operation; it
 // returns the empty text on success or the one message of the first fault,
-// and sets the project's compiled flag only on success. It runs on the
-// transfer worker's thread while the window reads the progress counter.
+// and sets the project's compiled flag only on success.
+//
+// Compile changes the model (sheet order of elements, item and link
+// addresses, the selection and the visible sheet of a fault, the work file)
+// and tells TModelEvents, so it runs on the thread that owns the project,
+// never beside it: TLinkSession::Compile is the way for a window and the
+// command-line tool, and the transfer worker only ever gets the finished
+// images. Only the progress counter may be read from another thread.
 
 #include "SymbolTable.h"
 #include "TElementAdapter.h"

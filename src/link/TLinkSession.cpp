@@ -2,6 +2,7 @@
 
 #include "Error.h"
 #include "TBreakpoint.h"
+#include "TCompilation.h"
 #include "TGrafPrvek.h"
 #include "TImages.h"
 #include "TItem.h"
@@ -12,6 +13,7 @@
 #include "ThMake.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace qx {
 
@@ -49,20 +51,49 @@ int sizeBits(TRamWrite::Kind kind)
 
 void TPlcRamWriter::Write(const TRamWrite& write)
 {
-    const TRamArea ram { uint32_t(write.dataStart), uint32_t(dataSize_) };
+    TLinkSession& session = session_;
+    const TRamArea ram { uint32_t(write.dataStart), uint32_t(session.project.ram.DataSize()) };
     const TRamWritePlan plan = TRamWritePlan::sized(ram, sizeBits(write.kind), write.bitAddress, write.value);
-    TPlcSettings settings = state_.Settings();
-    TPlc plc(port_, settings);
-    plc.write(plan);
-    state_.SetStatus(plc.status());
+    session.post([&session, write, plan] {
+        std::string error;
+        try {
+            TPlcSettings settings = session.state.Settings();
+            TPlc plc(session.port, settings);
+            plc.write(plan);
+            session.state.SetStatus(plc.status());
+        } catch (const Error& e) {
+            error = e.message();
+        }
+        session.Events().ValueWritten(write, error);
+    });
 }
 
-TLinkSession::TLinkSession(TProjekt& p, TImages& i, TComPort& c) : project(p), images(i), port(c) {}
+TLinkSession::TLinkSession(TProjekt& p, TImages& i, TComPort& c)
+    : project(p), images(i), port(c), ramWriter_(std::make_unique<TPlcRamWriter>(*this))
+{
+}
 
 TLinkSession::~TLinkSession()
 {
     if (worker_)
         Stop();
+}
+
+void TLinkSession::post(std::function<void()> job) { requests_.Post(std::move(job)); }
+
+std::string TLinkSession::Compile()
+{
+    if (project.compiled && compilation_)
+        return {};
+    compilation_.reset();
+    auto compilation = std::make_unique<TCompilation>(project, images);
+    compilation->setProgressCounter(&state.compileStep);
+    std::string result = compilation->Compile();
+    if (!result.empty())
+        return result;
+    state.SetHardware(compilation->targets());
+    compilation_ = std::move(compilation);
+    return {};
 }
 
 void TLinkSession::Start()
@@ -73,9 +104,14 @@ void TLinkSession::Start()
     state.workerFinished = false;
     state.compareResult = -1;
     failed_ = false;
+    std::string compileError;
+    if (!state.upgradeRequested && !project.compiled) {
+        state.compiling = true;
+        compileError = compile ? compile() : Compile();
+        state.compiling = false;
+    }
     const TEPROM& data = images.data();
-    ramWriter_ = std::make_unique<TPlcRamWriter>(port, state, data.length);
-    if (state.monitorRequested) {
+    if (state.monitorRequested && compileError.empty()) {
         project.ram.Reset(data.base, data.length);
         for (const auto& sheet : project.sheets)
             for (const auto& element : sheet->elements)
@@ -87,7 +123,7 @@ void TLinkSession::Start()
                     }
                 }
     }
-    worker_ = std::make_unique<ThMake>(*this);
+    worker_ = std::make_unique<ThMake>(*this, compileError);
     worker_->start();
 }
 
@@ -149,38 +185,45 @@ TBreakpoint* TLinkSession::AddBreakpoint(TPin& pin)
     return breakpoint;
 }
 
-bool TLinkSession::exchangeSlot(TBreakpoint& breakpoint, bool write, const uint8_t* slotBytes)
+bool TLinkSession::exchangeSlot(int32_t slot, bool write, TSlot& bytes)
 {
     TPlcSettings settings = state.Settings();
     TPlc plc(port, settings);
     TPbRequest rq = plc.request();
-    const uint16_t address = uint16_t(breakpoint.slot * kSlotSize);
-    std::array<uint8_t, kSlotSize> read {};
-    bool ok;
+    const uint16_t address = uint16_t(slot * kSlotSize);
     if (write) {
         rq.writeArea = area::kControl;
         rq.writeAddress = address;
-        rq.setWriteData(std::span(slotBytes, kSlotSize));
-        ok = plc.repeat([&] { return Write(rq); }, true);
-    } else {
-        rq.readArea = area::kControl;
-        rq.readAddress = address;
-        rq.readCount = kSlotSize;
-        ok = plc.repeat([&] { return Read(rq, read.data()); }, true);
+        rq.setWriteData(bytes);
+        return plc.repeat([&] { return Write(rq); }, true);
     }
-    std::lock_guard guard(project.breakpointLock);
-    if (!ok) {
-        breakpoint.message = std::string(plcText::kCommunicationError);
-        return false;
-    }
-    breakpoint.message.clear();
-    uint8_t* slot = control_.data() + breakpoint.slot * kSlotSize;
-    std::copy_n(write ? slotBytes : read.data(), kSlotSize, slot);
-    breakpoint.armed = get32(slot) != 0;
-    return true;
+    rq.readArea = area::kControl;
+    rq.readAddress = address;
+    rq.readCount = kSlotSize;
+    return plc.repeat([&] { return Read(rq, bytes.data()); }, true);
 }
 
-bool TLinkSession::ArmBreakpoint(TBreakpoint& breakpoint, uint32_t passes, int32_t value)
+void TLinkSession::takeSlot(const TBreakpoint* breakpoint, int32_t slot, bool ok, const TSlot& bytes)
+{
+    std::lock_guard guard(project.breakpointLock);
+    TBreakpoint* listed = nullptr;
+    for (auto& b : project.breakpoints)
+        if (b.get() == breakpoint && b->slot == slot)
+            listed = b.get();
+    if (!ok) {
+        if (listed)
+            listed->message = std::string(plcText::kCommunicationError);
+        return;
+    }
+    uint8_t* copy = control_.data() + slot * kSlotSize;
+    std::copy(bytes.begin(), bytes.end(), copy);
+    if (listed) {
+        listed->message.clear();
+        listed->armed = get32(copy) != 0;
+    }
+}
+
+TLinkSession::TSlot TLinkSession::armedSlot(const TBreakpoint& breakpoint, uint32_t passes, int32_t value)
 {
     const TPin* pin = breakpoint.pin;
     const int32_t size = pin ? pin->SignalSize() : 0;
@@ -213,22 +256,62 @@ bool TLinkSession::ArmBreakpoint(TBreakpoint& breakpoint, uint32_t passes, int32
     default:
         throw Error("Breakpoint:Unknown item size:" + std::to_string(size));
     }
-    std::array<uint8_t, kSlotSize> slot {};
+    TSlot slot {};
     put32(slot.data(), passes);
     put32(slot.data() + 4, compare);
     put16(slot.data() + 8, uint16_t(byteAddress & ~1));
     put16(slot.data() + 10, mask);
+    return slot;
+}
+
+bool TLinkSession::ArmBreakpoint(TBreakpoint& breakpoint, uint32_t passes, int32_t value)
+{
+    TSlot slot = armedSlot(breakpoint, passes, value);
     {
         std::lock_guard guard(project.breakpointLock);
         breakpoint.passes = passes;
         breakpoint.value = value;
     }
-    return exchangeSlot(breakpoint, true, slot.data());
+    const bool ok = exchangeSlot(breakpoint.slot, true, slot);
+    takeSlot(&breakpoint, breakpoint.slot, ok, slot);
+    return ok;
 }
 
 bool TLinkSession::RefreshBreakpoint(TBreakpoint& breakpoint)
 {
-    return exchangeSlot(breakpoint, false, nullptr);
+    TSlot slot {};
+    const bool ok = exchangeSlot(breakpoint.slot, false, slot);
+    takeSlot(&breakpoint, breakpoint.slot, ok, slot);
+    return ok;
+}
+
+void TLinkSession::PostArmBreakpoint(TBreakpoint& breakpoint, uint32_t passes, int32_t value)
+{
+    TSlot bytes = armedSlot(breakpoint, passes, value);
+    {
+        std::lock_guard guard(project.breakpointLock);
+        breakpoint.passes = passes;
+        breakpoint.value = value;
+    }
+    const TBreakpoint* which = &breakpoint;
+    const int32_t slot = breakpoint.slot;
+    post([this, which, slot, bytes]() mutable {
+        const bool ok = exchangeSlot(slot, true, bytes);
+        takeSlot(which, slot, ok, bytes);
+        Events().BreakpointDone(slot, ok ? std::string() : std::string(plcText::kCommunicationError));
+    });
+}
+
+void TLinkSession::PostRefreshBreakpoint(TBreakpoint& breakpoint)
+{
+    const TBreakpoint* which = &breakpoint;
+    const int32_t slot = breakpoint.slot;
+    post([this, which, slot] {
+        TSlot bytes {};
+        const bool ok = exchangeSlot(slot, false, bytes);
+        takeSlot(which, slot, ok, bytes);
+        Events().BreakpointDone(slot, ok ? std::string() : std::string(plcText::kCommunicationError));
+    });
 }
 
 int32_t TLinkSession::BreakpointValue(const TBreakpoint& breakpoint) const
@@ -254,17 +337,54 @@ void TLinkSession::DeleteBreakpoint(TBreakpoint* breakpoint)
     if (!breakpoint)
         return;
     if (breakpoint->SlotFlag()) {
-        const std::array<uint8_t, kSlotSize> disarmed {};
         // Passes and value 0; the address and mask stay as they were.
-        std::array<uint8_t, kSlotSize> slot;
+        TSlot bytes;
+        const int32_t slot = breakpoint->slot;
         {
             std::lock_guard guard(project.breakpointLock);
-            std::copy_n(control_.data() + breakpoint->slot * kSlotSize, kSlotSize, slot.begin());
+            std::copy_n(control_.data() + slot * kSlotSize, kSlotSize, bytes.begin());
         }
-        std::copy_n(disarmed.begin(), 8, slot.begin());
-        exchangeSlot(*breakpoint, true, slot.data());
+        std::fill_n(bytes.begin(), 8, uint8_t(0));
+        post([this, slot, bytes]() mutable {
+            const bool ok = exchangeSlot(slot, true, bytes);
+            takeSlot(nullptr, slot, ok, bytes);
+            Events().BreakpointDone(slot, ok ? std::string() : std::string(plcText::kCommunicationError));
+        });
     }
     project.DeleteBreakpoint(breakpoint);
+}
+
+void TLinkSession::PostReadSettings(const std::string* ownProjectId)
+{
+    std::optional<std::string> own;
+    if (ownProjectId)
+        own = *ownProjectId;
+    post([this, own] {
+        TPlcSettings settings = state.Settings();
+        TPlc plc(port, settings);
+        plc.clock = clock;
+        TControllerSettings read;
+        std::string error;
+        try {
+            read = plc.readSettings(own ? &*own : nullptr);
+            state.SetSettings(settings);
+        } catch (const Error& e) {
+            error = e.message();
+        }
+        Events().SettingsRead(read, error);
+    });
+}
+
+void TLinkSession::PostWriteConfig(const TPlcConfig& config)
+{
+    post([this, config] {
+        TPlcSettings settings = state.Settings();
+        TPlc plc(port, settings);
+        const bool ok = plc.writeConfig(config);
+        if (ok)
+            state.SetSettings(settings);
+        Events().ConfigWritten(std::string(ok ? plcText::kConfigWritten : plcText::kConfigNotConfirmed), ok);
+    });
 }
 
 } // namespace qx

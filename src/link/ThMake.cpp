@@ -45,8 +45,9 @@ struct FlagScope {
 
 } // namespace
 
-ThMake::ThMake(TLinkSession& session)
-    : session_(session), project_(session.project), images_(session.images), state_(session.state),
+ThMake::ThMake(TLinkSession& session, std::string compileError)
+    : session_(session), project_(session.project), images_(session.images),
+      compileError_(std::move(compileError)), state_(session.state),
       port_(session.port), settings_(session.state.Settings()), projectLoop_(session.project.loop),
       projectPBaddr_(session.project.pbadr), DA_(settings_.answerAddress), SA_(settings_.SA)
 {
@@ -86,15 +87,10 @@ void ThMake::sequence()
         upgrade();
         return;
     }
-    if (!project_.compiled) {
-        {
-            FlagScope compiling(state_.compiling);
-            result_ = session_.compile ? session_.compile() : std::string("Project is not compiled.");
-        }
-        if (!result_.empty()) {
-            failed_ = true;
-            return;
-        }
+    if (!compileError_.empty()) {
+        result_ = compileError_;
+        failed_ = true;
+        return;
     }
     if (state_.compareRequested) {
         const bool equal = compare();

@@ -1,9 +1,16 @@
 #pragma once
-// The transfer worker: one background thread that compiles the project when
-// needed, compares it with what the controller holds, downloads it, upgrades
-// the controller's firmware, and monitors a running controller, as the
-// requests of the link state ask. It uses the serial port directly (no event
-// loop), one exchange at a time under the port's lock.
+// The transfer worker: one background thread that compares the compiled
+// project with what the controller holds, downloads it, upgrades the
+// controller's firmware, and monitors a running controller, as the requests
+// of the link state ask. It uses the serial port directly (no event loop),
+// one exchange at a time under the port's lock.
+//
+// It never compiles and never changes the model: TLinkSession::Start
+// compiles on the thread that owns the project and hands the worker a copy
+// of the finished images (or the compiler's message, with which the worker
+// ends at once). Of the project it touches the RAM image's back buffer (then
+// Publish), the online flag and the RAM image's writer while monitoring, and
+// the breakpoints' armed flags under the breakpoint lock.
 //
 // Stopping never cuts an exchange short: Terminate raises a flag that the
 // worker looks at between exchanges; a download or upgrade then ends where it
@@ -13,6 +20,7 @@
 #include "TPlc.h"
 #include "TScrambler.h"
 
+#include "TImages.h"
 #include "TJoinThread.h"
 
 #include <atomic>
@@ -22,7 +30,6 @@
 namespace qx {
 
 class TEPROM;
-class TImages;
 class TLinkSession;
 class TLinkState;
 class TProjekt;
@@ -39,7 +46,9 @@ public:
     static constexpr uint32_t kSlowCommandMs = 2000; // extra reply time of the erase commands
     static constexpr int kUpgradeRestartMs = 2000;
 
-    explicit ThMake(TLinkSession& session);
+    // Takes a copy of the session's images. With a compile error the worker
+    // ends at once with it as its result.
+    explicit ThMake(TLinkSession& session, std::string compileError = {});
     ~ThMake() override; // asks to terminate and waits
 
     void Terminate() { terminated_.store(true, std::memory_order_release); }
@@ -81,7 +90,8 @@ private:
 
     TLinkSession& session_;
     TProjekt& project_;
-    TImages& images_;
+    TImages images_; // the worker's own copy, taken at its start
+    std::string compileError_;
     TLinkState& state_;
     TComPort& port_;
     TPlcSettings settings_; // the link state's settings, copied at start

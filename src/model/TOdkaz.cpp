@@ -132,16 +132,35 @@ int32_t TOdkaz::SignalValue() const
             throw Error("TOdkaz:Hodnota: unknown size");
         return int32_t(value);
     }
+    // A source link labelled with a number or constant expression supplies
+    // it; a faulty expression answers 0 here and is reported where the user
+    // acts (ExpressionError).
+    int32_t value = 0;
+    std::string error;
+    constantValue(value, error);
+    return value;
+}
+
+bool TOdkaz::constantValue(int32_t& value, std::string& error) const
+{
+    value = 0;
     const std::string name = Name();
     if (!name.empty() && (IsIdentStart(name.front()) || name.front() == '?'))
-        return 0;
-    // A source link labelled with a number or constant expression supplies it.
+        return false;
     try {
-        return evaluate(name);
+        value = evaluate(name);
     } catch (const Error& e) {
-        Events().Message(std::string("Chybný výraz("_w) + e.message() + "):" + name);
-        return 0;
+        error = std::string("Chybný výraz("_w) + e.message() + "):" + name;
     }
+    return true;
+}
+
+std::string TOdkaz::ExpressionError() const
+{
+    int32_t value;
+    std::string error;
+    constantValue(value, error);
+    return error;
 }
 
 void TOdkaz::SetFormat(int32_t code)
@@ -291,8 +310,11 @@ void TOdkaz::EditDone(const std::string& text)
         WriteValue(text);
         return;
     }
-    if (!text.empty() && text != label)
-        Relabel(text);
+    if (text.empty() || text == label)
+        return;
+    Relabel(text);
+    if (const std::string error = ExpressionError(); !error.empty())
+        Events().Message(error);
 }
 
 } // namespace qx

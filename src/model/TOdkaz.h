@@ -55,6 +55,8 @@ public:
     bool SignalKind() const override;
     int32_t SignalSize() const override;
     int32_t SignalFormat() const override;
+    // Never shows a message: a label whose expression does not evaluate
+    // answers 0 (ExpressionError tells why).
     int32_t SignalValue() const override;
     int32_t SignalAddress() const override;
     int32_t AnchorX() const override;
@@ -100,8 +102,14 @@ public:
     // The editor's initial text and its list.
     std::string EditorText() const;
     std::vector<std::string> EditorList() const;
-    // The text the editor was left with: offline a relabel, online a write
-    // of the evaluated value. Raises "Chybná hodnota(" + error + "):" + text.
+    // "Chybný výraz(" + error + "):" + name when the label is a number or
+    // constant expression that does not evaluate; empty otherwise.
+    std::string ExpressionError() const;
+
+    // The text the editor was left with: offline a relabel (a faulty
+    // constant expression then shown as the message of ExpressionError),
+    // online a write of the evaluated value. Raises "Chybná hodnota(" +
+    // error + "):" + text.
     void EditDone(const std::string& text);
     // Evaluates a text and writes it to the controller at the link's address.
     void WriteValue(const std::string& text);
@@ -116,6 +124,11 @@ public:
     TOdkaz* definition = nullptr;
     // In one of the project's registries (links on the clipboard sheet are not).
     bool registered = false;
+
+private:
+    // Whether the label is a number or constant expression; its value (0 when
+    // it does not evaluate) and the message of a fault.
+    bool constantValue(int32_t& value, std::string& error) const;
 };
 
 } // namespace qx

@@ -36,6 +36,7 @@ TSchema* TProjekt::NewSheet()
 {
     TSchema* sheet = sheets.emplace_back(std::make_unique<TSchema>(*this)).get();
     sheet->SetName("List" + std::to_string(sheets.size()));
+    Events().SheetAdded(*sheet);
     ShowSheet(sheet);
     sheet->SetModified(false);
     return sheet;
@@ -46,6 +47,7 @@ void TProjekt::DeleteSheet(TSchema* sheet)
     auto it = std::find_if(sheets.begin(), sheets.end(), [&](const auto& s) { return s.get() == sheet; });
     if (it == sheets.end())
         return;
+    Events().SheetRemoving(*sheet);
     sheet->Clear();
     const auto index = it - sheets.begin();
     sheets.erase(it);
@@ -133,6 +135,12 @@ std::string TProjekt::Caption() const
     return "Quorix: " + name + " (" + (fileName.empty() ? std::string(kUnsaved) : fileName) + ")";
 }
 
+void TProjekt::remember(const std::string& file)
+{
+    recent.Remember(file);
+    Events().RecentChanged();
+}
+
 void TProjekt::refreshCaption() { Events().CaptionChanged(Caption()); }
 
 void TProjekt::unbind()
@@ -169,7 +177,7 @@ std::string TProjekt::Save(const std::string& requested)
     if (std::string error = storableTextError(file); !error.empty())
         return error;
     SetFileName(file);
-    recent.Remember(file);
+    remember(file);
     if (name.empty())
         SetName(shortFileName);
 
@@ -284,7 +292,7 @@ void TProjekt::finishBlock()
 std::string TProjekt::Open(const std::string& file)
 {
     Close();
-    recent.Remember(file);
+    remember(file);
     Events().Status(std::string("Otevírá se projekt..."_w));
     Events().Progress(0, 0);
     SetFileName(file);
@@ -337,7 +345,7 @@ bool TProjekt::FindLastProject()
             work.GetToken();
             SetFileName(work.GetToken());
             if (!fileName.empty() && fs.Exists(textPath(fileName))) {
-                recent.Remember(fileName);
+                remember(fileName);
                 try {
                     project = TTokens(readTextFile(fs, fileName));
                     project.fileName = fileName;
@@ -373,6 +381,7 @@ void TProjekt::MoveSheet(TSchema* sheet, int direction)
         return;
     std::swap(sheets[std::size_t(index)], sheets[std::size_t(other)]);
     modified = true;
+    Events().SheetMoved(*sheet, index, other);
     Events().SheetsReordered();
     Events().ModifiedChanged();
 }

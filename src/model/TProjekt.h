@@ -1,7 +1,12 @@
 #pragma once
 // The project: its ordered sheets, the link registries, the online state with
-// the RAM image, and the breakpoints. The window, the compiler and the
-// monitoring worker work on the one project of the run.
+// the RAM image, and the breakpoints.
+//
+// The project belongs to one thread, the window's: it is edited, loaded,
+// saved, compiled and painted there, and TModelEvents are told there. The
+// monitoring worker touches only what is made for it: the RAM image (its back
+// buffer, then Publish), the atomic online and compiled flags, and the
+// breakpoint list under breakpointLock.
 
 #include "Cp1250.h"
 #include "TFileSystem.h"
@@ -97,7 +102,8 @@ public:
     std::filesystem::path startDir;
 
     // A new sheet named "List" + the number of sheets; it becomes the visible
-    // sheet and starts not modified.
+    // sheet and starts not modified. SheetAdded, then ShowSheet, tell the
+    // window; DeleteSheet tells SheetRemoving before the sheet's objects go.
     TSchema* NewSheet();
     void DeleteSheet(TSchema* sheet);
     int32_t SheetIndex(const TSchema* sheet) const;
@@ -156,6 +162,8 @@ public:
     std::vector<std::unique_ptr<TBreakpoint>> breakpoints;
 
 private:
+    // Puts the file at the top of the recent list and says so.
+    void remember(const std::string& file);
     void refreshCaption();
     void finishBlock();
     void unbind();

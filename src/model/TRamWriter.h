@@ -23,8 +23,10 @@ struct TRamWrite {
 class TRamWriter {
 public:
     virtual ~TRamWriter() = default;
-    // Writes one value into the controller; raises an Error with the final
-    // message ("Chyba komunikace") when every attempt failed.
+    // Hands one value over for the controller. The link's writer queues it
+    // and returns at once; its end, "Chyba komunikace" included, comes later
+    // as an event of the link (TLinkEvents::ValueWritten). A writer may raise
+    // an Error at once for a value it refuses (range, alignment).
     virtual void Write(const TRamWrite& write) = 0;
 };
 

@@ -105,6 +105,7 @@ TGrafPrvek* TSchema::AddElement(const TPrototyp& prototype, int32_t px, int32_t 
         Delete(element);
         throw;
     }
+    Events().ObjectAdded(*element);
     return element;
 }
 
@@ -135,6 +136,7 @@ TBod* TSchema::AddPoint(int32_t ax, int32_t ay)
     ownedWires_.push_back(std::move(point));
     p->Move(int32_t(int64_t(ax) - 4), int32_t(int64_t(ay) - 4));
     p->SetShown(true);
+    Events().ObjectAdded(*p);
     return p;
 }
 
@@ -162,6 +164,7 @@ TOdkaz* TSchema::AdoptLink(std::unique_ptr<TOdkaz> owned)
     if (!clipboard)
         project->links.Add(*link);
     link->SetShown(true);
+    Events().ObjectAdded(*link);
     return link;
 }
 
@@ -184,6 +187,7 @@ TKoment* TSchema::AddComment(int32_t px, int32_t py, const std::string& text)
     comment->y = py;
     comment->SetText(text);
     comment->SetShown(true);
+    Events().ObjectAdded(*comment);
     return comment;
 }
 
@@ -191,6 +195,7 @@ void TSchema::Delete(TPrvek* object)
 {
     if (!object)
         return;
+    Events().ObjectRemoving(*object);
     object->Detach();
     if (auto* element = dynamic_cast<TGrafPrvek*>(object)) {
         eraseOwned(elements, element);

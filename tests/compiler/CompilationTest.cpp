@@ -170,6 +170,9 @@ TEST_F(CompileTest, SourceLinksAreCheckedFromTheLast)
         { "0x10000", "IN16", "List1:hodnota mimo rozsah:0x10000" },
         { "?", "IN8", std::string("List1:chybný odkaz:?"_w) },
         { "nic", "IN8", std::string("List1:nezapojený odkaz:nic"_w) },
+        // A faulty expression stops compilation with the message painting
+        // never shows, instead of compiling as 0.
+        { "5+", "IN8", std::string("Chybný výraz(Incomplete expression):5+"_w) },
     };
     for (const Case& c : cases) {
         project.Close();

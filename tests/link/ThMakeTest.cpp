@@ -8,6 +8,7 @@
 #include "ModelFixture.h"
 
 #include "TBreakpoint.h"
+#include "TLinkEvents.h"
 #include "TFrameReceiver.h"
 #include "TLinkSession.h"
 #include "TLoopbackStream.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <ranges>
@@ -71,6 +73,44 @@ Request decode(const Bytes& f)
     }
     return r;
 }
+
+// What the request queue reports, and on which thread.
+struct Recorder : TLinkEvents {
+    void ValueWritten(const TRamWrite& write, const std::string& error) override
+    {
+        std::lock_guard guard(lock);
+        writes.emplace_back(write.bitAddress, error);
+        onCallersThread = onCallersThread || std::this_thread::get_id() == caller;
+    }
+    void BreakpointDone(int32_t slot, const std::string& error) override
+    {
+        std::lock_guard guard(lock);
+        slotResults.emplace_back(slot, error);
+    }
+    void SettingsRead(const TControllerSettings& s, const std::string& error) override
+    {
+        std::lock_guard guard(lock);
+        settings = s;
+        results.push_back(error);
+    }
+    void ConfigWritten(const std::string& text, bool) override
+    {
+        std::lock_guard guard(lock);
+        results.push_back(text);
+    }
+    std::vector<std::pair<int32_t, std::string>> breakpoints()
+    {
+        std::lock_guard guard(lock);
+        return slotResults;
+    }
+
+    std::mutex lock;
+    std::thread::id caller = std::this_thread::get_id();
+    bool onCallersThread = false;
+    std::vector<std::pair<int32_t, std::string>> writes, slotResults;
+    std::vector<std::string> results;
+    TControllerSettings settings;
+};
 
 class Worker : public ModelTest {
 protected:
@@ -457,8 +497,19 @@ TEST_F(Worker, BreakpointsTakeSlotsArmByTheSignalSizeAndShowWhenTheyHit)
     ASSERT_TRUE(session->RefreshBreakpoint(*breakpoints[3]));
     EXPECT_EQ(sim.slot(3).passes, 0u);
 
+    // The same without waiting: posted, and reported on the request thread.
+    Recorder recorder;
+    session->SetEvents(&recorder);
+    session->PostArmBreakpoint(*breakpoints[3], 5, word);
+    session->PostRefreshBreakpoint(*breakpoints[3]);
+    session->Requests().Wait();
+    EXPECT_EQ(recorder.breakpoints(), (std::vector<std::pair<int32_t, std::string>> { { 3, "" }, { 3, "" } }));
+    EXPECT_EQ(sim.slot(3).passes, 5u);
+    EXPECT_TRUE(breakpoints[3]->SlotFlag());
+
     // Deleting an armed breakpoint disarms its slot; its slot is free again.
     session->DeleteBreakpoint(breakpoints[1]);
+    session->Requests().Wait();
     EXPECT_EQ(sim.slot(1).passes, 0u);
     EXPECT_EQ(sim.slot(1).value, 0u);
     EXPECT_EQ(pins[1]->breakpoint, nullptr);
@@ -500,4 +551,77 @@ TEST_F(Worker, UpgradeSendsTheCodeWithoutErasedWordsAndRestartsTheController)
         flash.code[std::size_t((code.base & 0xFFFF) + a)] = code.bytes()[std::size_t(a)];
     EXPECT_TRUE(std::ranges::equal(sim.codeFlash(), flash.code));
     EXPECT_TRUE(std::ranges::equal(sim.dataFlash().subspan(0x7F00, 12), images.desc().bytes() | std::views::take(12)));
+}
+
+// On a line that never answers, an online value write gives control back at
+// once: the test holds the telegram on the line until it has seen that, and
+// the failure then comes as an event on the request thread.
+TEST_F(Worker, AnOnlineValueWriteReturnsAtOnceAndItsFailureComesLater)
+{
+    Recorder recorder;
+    session->SetEvents(&recorder);
+    TPlcSettings settings;
+    settings.attempts = 2;
+    settings.replyTimeoutMs = 1;
+    state().SetSettings(settings);
+    std::mutex gate;
+    std::condition_variable opened;
+    bool open = false;
+    std::atomic<int> held { 0 };
+    setSpoil([&](const Request&, std::optional<Bytes>& reply) {
+        reply.reset();
+        std::unique_lock guard(gate);
+        ++held;
+        opened.wait(guard, [&] { return open; });
+    });
+    project.ram.Reset(images.data().base, images.data().length);
+    project.ram.Connect(&session->RamWriter());
+
+    project.ram.WriteWord(0x620 * 8, 0x4321);
+    waitFor([&] { return held > 0; }); // the telegram is out, and the write has returned
+    EXPECT_EQ(session->Requests().Pending(), 1u);
+    {
+        std::lock_guard guard(recorder.lock);
+        EXPECT_TRUE(recorder.writes.empty());
+    }
+    {
+        std::lock_guard guard(gate);
+        open = true;
+    }
+    opened.notify_all();
+    session->Requests().Wait();
+    EXPECT_EQ(recorder.writes, (std::vector<std::pair<int32_t, std::string>> { { 0x620 * 8, "Chyba komunikace" } }));
+    EXPECT_FALSE(recorder.onCallersThread);
+    EXPECT_EQ(held, 2) << "both attempts went out";
+    EXPECT_EQ(project.ram.ReadWord(0x620 * 8), 0u) << "the image shows what the controller holds";
+
+    // A write outside the data section is refused at once, to the caller.
+    EXPECT_NE(errorOf([&] { project.ram.WriteWord(-16, 1); }), "");
+    project.ram.Disconnect();
+}
+
+TEST_F(Worker, ControllerSettingsAreReadAndWrittenOffTheCallersThread)
+{
+    sim.setIdText("Dravik CPU-16 v2.3");
+    Recorder recorder;
+    session->SetEvents(&recorder);
+    session->PostReadSettings();
+    TPlcConfig config = state().Settings().config;
+    config.Loop = 9;
+    session->PostWriteConfig(config);
+    session->Requests().Wait();
+    ASSERT_EQ(recorder.results.size(), 2u);
+    EXPECT_EQ(recorder.results[0], "");
+    EXPECT_EQ(recorder.results[1], "Konfigurace zapsána do PLC."_w);
+    EXPECT_EQ(recorder.settings.idText, "Dravik CPU-16 v2.3");
+    EXPECT_EQ(sim.configBlock()[2], 9);
+    EXPECT_EQ(state().Settings().config.Loop, 9);
+
+    setSpoil([](const Request&, std::optional<Bytes>& reply) { reply.reset(); });
+    TPlcSettings quick = state().Settings();
+    quick.replyTimeoutMs = 1;
+    state().SetSettings(quick);
+    session->PostReadSettings();
+    session->Requests().Wait();
+    EXPECT_EQ(recorder.results.back(), "Konfiguraci PLC se nepodařilo načíst!"_w);
 }

@@ -119,8 +119,20 @@ TEST_F(Links, ValuesOfLinks)
     EXPECT_EQ(source("2*3+1")->SignalValue(), 7);
     EXPECT_EQ(source("run")->SignalValue(), 0);
     EXPECT_EQ(source("?x")->SignalValue(), 0);
-    EXPECT_EQ(source("5+")->SignalValue(), 0);
-    EXPECT_EQ(events.messages, std::vector<std::string> { std::string("Chybný výraz(Incomplete expression):5+"_w) });
+    // A faulty expression answers 0 without a word (painting asks for it);
+    // the user hears of it when typing the label.
+    TOdkaz* faulty = source("5+");
+    EXPECT_EQ(faulty->SignalValue(), 0);
+    EXPECT_EQ(faulty->DisplayText(), " 5+ ");
+    project.showValues = true;
+    EXPECT_EQ(faulty->DisplayText(), "0");
+    project.showValues = false;
+    EXPECT_TRUE(events.messages.empty());
+    EXPECT_EQ(faulty->ExpressionError(), "Chybný výraz(Incomplete expression):5+"_w);
+    EXPECT_EQ(source("run")->ExpressionError(), "");
+    EXPECT_EQ(source("2*3")->ExpressionError(), "");
+    faulty->EditDone("6*");
+    EXPECT_EQ(events.messages, std::vector<std::string> { std::string("Chybný výraz(Incomplete expression):6*"_w) });
 
     // A definition fed by an output shows the output's value; online it is
     // read at the output's address with the link's size.

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -31,7 +32,25 @@ struct RecordedEvents : TModelEvents {
     void ShowSheet(TSchema& sheet) override { shown.push_back(&sheet); }
     void EditLink(TOdkaz& link) override { edited.push_back(&link); }
     void BreakpointDialog(TBreakpoint&) override { ++breakpointDialogs; }
+    void ObjectAdded(TPrvek& object) override { added.push_back(&object); }
+    void ObjectRemoving(TPrvek& object) override
+    {
+        removing.push_back(&object);
+        const auto& all = object.sheet->all;
+        removedWhileListed = removedWhileListed && std::find(all.begin(), all.end(), &object) != all.end();
+    }
+    void SheetAdded(TSchema& s) override { sheetEvents.push_back("added " + s.name); }
+    void SheetRemoving(TSchema& s) override { sheetEvents.push_back("removing " + s.name); }
+    void SheetMoved(TSchema& s, int from, int to) override
+    {
+        sheetEvents.push_back("moved " + s.name + " " + std::to_string(from) + ">" + std::to_string(to));
+    }
+    void RecentChanged() override { ++recentChanges; }
     std::vector<std::string> messages;
+    std::vector<TPrvek*> added, removing;
+    bool removedWhileListed = true; // every removal told while its sheet still listed the object
+    std::vector<std::string> sheetEvents;
+    int recentChanges = 0;
     std::vector<TSchema*> shown;
     std::vector<TOdkaz*> edited;
     int breakpointDialogs = 0;

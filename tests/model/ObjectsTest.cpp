@@ -402,3 +402,37 @@ TEST_F(Objects, ModificationState)
     EXPECT_EQ(second->title, "List2");
     EXPECT_EQ(project.current, second);
 }
+
+// A view keeps a record per object: it hears of each one added, and of each
+// one about to go, those the model removes on its own included.
+TEST_F(Objects, ViewsHearOfObjectsAddedAndOfObjectsAboutToGo)
+{
+    TGrafPrvek* gate1 = sheet->AddElement(gate(), 0, 0);
+    TBod* point = sheet->AddPoint(200, 100);
+    TOdkaz* link = sheet->AddLink(300, 100, "x", false);
+    TKoment* comment = sheet->AddComment(0, 200, "note");
+    EXPECT_EQ(events.added, (std::vector<TPrvek*> { gate1, point, link, comment }));
+
+    connect(*pin(gate1, "Q"), point);
+    connect(*pin(gate1, "Q"), link); // the point is left without wires
+    EXPECT_FALSE(isWire(sheet, point));
+    comment->EditDone("");
+    EXPECT_EQ(events.removing, (std::vector<TPrvek*> { point, comment }));
+
+    sheet->Delete(gate1);
+    ASSERT_GE(events.removing.size(), 3u);
+    EXPECT_EQ(events.removing[2], gate1) << "the element first, then what goes with it";
+    EXPECT_TRUE(events.removedWhileListed);
+}
+
+TEST_F(Objects, ViewsHearOfSheetsAndOfTheRecentList)
+{
+    TSchema* second = project.NewSheet();
+    project.MoveSheet(second, -1);
+    project.DeleteSheet(sheet);
+    EXPECT_EQ(events.sheetEvents, (std::vector<std::string> { "added List1", "added List2", "moved List2 1>0", "removing List1" }));
+
+    EXPECT_NE(project.Open(QUORIX_BINARY_DIR "/no-such-project.qpr"), "");
+    EXPECT_EQ(events.recentChanges, 1);
+    EXPECT_EQ(project.recent.Entries().front(), QUORIX_BINARY_DIR "/no-such-project.qpr");
+}
