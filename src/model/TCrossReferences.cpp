@@ -106,7 +106,6 @@ void TCrossReferences::Refresh()
             row.sheetName = sheet->name;
             row.x = element->x;
             row.y = element->y;
-            row.alias = element->Name();
             row.element = element.get();
             rows.push_back(std::move(row));
         }

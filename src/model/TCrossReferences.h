@@ -32,7 +32,7 @@ struct TCrossRow {
     std::string kindText;       // "definice", "nedefinován", "zdroj", "příspěvek" + operator, "modul"
     std::string sheetName;      // empty for an unbound name
     int32_t x = 0, y = 0;       // position on the sheet
-    std::string alias;          // the link's alias, or the module's element name
+    std::string alias;          // the link's alias
     int32_t address = -1;       // bit address in RAM after compilation, -1 before
     std::string addressText;    // "0x0120" or, for a bit, "0x0120.3"; empty before compilation
     TSchema* sheet = nullptr;

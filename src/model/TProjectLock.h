@@ -2,8 +2,8 @@
 // The lock against two editors of one project file: Qt's lock file beside
 // it ("NAME.qpr" -> "NAME.qpr.lock"), held while the project is open. A lock
 // left by a process that has died on this host is taken over; a lock of a
-// live process is never taken over however old it is (Qt's default would
-// after 30 seconds). The holder (host, process, program) is read for the
+// live process is never taken over however old it is (the stale-lock time
+// is switched off, so that age alone never counts). The holder (host, process, program) is read for the
 // message that offers the project read-only.
 //
 // The window, on opening: Acquire(); Held -> ok; HeldByOther -> ask
