@@ -143,6 +143,14 @@ std::vector<TTrendRecorder::Sample> TTrendRecorder::Samples() const
     return { first, samples_.end() };
 }
 
+std::optional<TTrendRecorder::Sample> TTrendRecorder::Last() const
+{
+    std::lock_guard guard(lock_);
+    if (samples_.empty())
+        return std::nullopt;
+    return samples_.back();
+}
+
 std::string TTrendRecorder::CsvHeader(const std::vector<Signal>& columns)
 {
     std::string line(kTimeHeader);

@@ -78,6 +78,8 @@ public:
     double Window() const { return window_; }
     // The samples of the window (the last sample's time minus the window on).
     std::vector<Sample> Samples() const;
+    // The last sample taken, if any.
+    std::optional<Sample> Last() const;
 
     // CSV: the header line, one sample's line (as many values as given
     // columns), all lines of the window (each line ends with "\r\n").
