@@ -6,8 +6,11 @@
 #include "TFileSystem.h"
 #include "TModelEvents.h"
 #include "TProjekt.h"
+#include "TSettingsFile.h"
 #include "TTokens.h"
 #include "TextFile.h"
+
+#include <algorithm>
 
 namespace qx {
 
@@ -20,6 +23,18 @@ constexpr std::string_view kCaption = "Quorix";
 } // namespace
 
 TRecovery::TRecovery(TProjekt& project) : project_(project) {}
+
+void TRecovery::ReadSettings(const TSettingsFile& settings)
+{
+    const int32_t seconds = settings.ReadInteger(std::string(kSettingSection), std::string(kSettingKey),
+                                                 int32_t(kDefaultInterval.count()));
+    interval = seconds <= 0 ? std::chrono::seconds(0) : std::max(std::chrono::seconds(seconds), kShortestInterval);
+}
+
+void TRecovery::WriteSettings(TSettingsFile& settings) const
+{
+    settings.WriteInteger(std::string(kSettingSection), std::string(kSettingKey), int32_t(interval.count()));
+}
 
 std::filesystem::path TRecovery::PathFor(const std::string& fileName, const std::filesystem::path& startDir)
 {
@@ -34,7 +49,7 @@ std::filesystem::path TRecovery::Path() const { return PathFor(project_.fileName
 
 bool TRecovery::Tick(Clock::time_point now)
 {
-    if (project_.readOnly || !project_.Unsaved()) {
+    if (project_.readOnly || interval.count() == 0 || !project_.Unsaved()) {
         dirty_ = false;
         return false;
     }

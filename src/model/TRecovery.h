@@ -22,6 +22,7 @@ namespace qx {
 
 class TFileSystem;
 class TProjekt;
+class TSettingsFile;
 
 class TRecovery {
 public:
@@ -29,11 +30,17 @@ public:
 
     static constexpr std::string_view kSuffix = ".autosave";
     static constexpr std::string_view kUnnamed = "unnamed.qpr";
-    // The setting of quorix.ini (seconds) and its default.
-    static constexpr std::string_view kSettingKey = "AutoSave";
+    // The setting in quorix.ini: [Recovery] Interval=seconds (0: no copies;
+    // others at least 10 s).
+    static constexpr std::string_view kSettingSection = "Recovery";
+    static constexpr std::string_view kSettingKey = "Interval";
     static constexpr std::chrono::seconds kDefaultInterval { 120 };
+    static constexpr std::chrono::seconds kShortestInterval { 10 };
 
     explicit TRecovery(TProjekt& project);
+
+    void ReadSettings(const TSettingsFile& settings);
+    void WriteSettings(TSettingsFile& settings) const;
 
     // The recovery copy of a project file (empty: a project bound to no file).
     static std::filesystem::path PathFor(const std::string& fileName, const std::filesystem::path& startDir);
@@ -65,7 +72,7 @@ public:
     // unbound). Returns the error text.
     std::string Restore(const std::string& fileName);
 
-    std::chrono::seconds interval = kDefaultInterval;
+    std::chrono::seconds interval = kDefaultInterval; // 0: no copies
     std::string lastError;
 
 private:

@@ -6,6 +6,7 @@
 #include "TKoment.h"
 #include "TProjectLock.h"
 #include "TRecovery.h"
+#include "TSettingsFile.h"
 
 #include <csignal>
 #include <sys/time.h>
@@ -107,9 +108,22 @@ TEST_F(Recovery, WrittenEveryIntervalWhileUnsavedNeverOverTheFileOrItsBackup)
     EXPECT_EQ(fileBytes(copy), before);
     fs.fault = FaultyFileSystem::Fault::None;
 
-    // A shorter interval from the settings.
+    // The interval from the settings: at least 10 s, 0 for no copies.
+    TSettingsFile settings;
+    const struct {
+        const char* text;
+        std::chrono::seconds interval;
+    } settingCases[] = { { "", 120s }, { "[Recovery]\r\nInterval=30\r\n", 30s }, { "[Recovery]\r\nInterval=1\r\n", 10s },
+                         { "[Recovery]\r\nInterval=0\r\n", 0s } };
+    for (const auto& s : settingCases) {
+        settings.SetText(s.text);
+        recovery.ReadSettings(settings);
+        EXPECT_EQ(recovery.interval, s.interval) << s.text;
+    }
+    EXPECT_FALSE(recovery.Tick(t0 + 1h)) << "switched off";
     recovery.interval = 30s;
-    EXPECT_TRUE(recovery.Tick(t0 + 17min + 30s));
+    EXPECT_FALSE(recovery.Tick(t0 + 1h + 10s));
+    EXPECT_TRUE(recovery.Tick(t0 + 1h + 40s));
 
     ASSERT_EQ(project.Save(file), "");
     recovery.Discard();
