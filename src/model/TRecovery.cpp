@@ -122,14 +122,16 @@ std::string TRecovery::QuestionText(const std::string& fileName)
     return std::string(kQuestionStart) + fileName + std::string(kQuestionEnd);
 }
 
-std::string TRecovery::Open(const std::string& fileName)
+std::string TRecovery::Open(const std::string& fileName, bool readOnly)
 {
-    if (Pending(project_.FileSystem(), fileName, project_.startDir)
+    if (!readOnly && Pending(project_.FileSystem(), fileName, project_.startDir)
         && project_.Events().Question(QuestionText(fileName), std::string(kCaption)))
         return Restore(fileName);
     written_.clear();
     dirty_ = false;
-    return project_.Open(fileName);
+    std::string error = project_.Open(fileName);
+    project_.readOnly = readOnly && error.empty();
+    return error;
 }
 
 std::string TRecovery::Restore(const std::string& fileName)

@@ -66,8 +66,11 @@ public:
     // Opens a project for the window: when a pending copy exists and the
     // user agrees (TModelEvents::Question), the copy is read in its place
     // as a modified project bound to the file name; otherwise the file is
-    // opened. Returns the error text, empty on success.
-    std::string Open(const std::string& fileName);
+    // opened. Read-only (another editor holds the lock, see TProjectLock)
+    // the file is opened with project.readOnly set and nothing is offered:
+    // a copy beside it is the other editor's. Returns the error text, empty
+    // on success.
+    std::string Open(const std::string& fileName, bool readOnly = false);
     // Reads the copy as a modified project bound to the file name (empty:
     // unbound). Returns the error text.
     std::string Restore(const std::string& fileName);

@@ -217,12 +217,18 @@ TEST_F(Recovery, AReadOnlyProjectIsSavedOnlyUnderAnotherName)
 {
     const std::string file = savedProject();
     const std::string saved = fileBytes(dir() / "line.qpr");
-    project.readOnly = true;
-    sheet->AddComment(16, 16, "second");
+    // The other editor's copy is not offered.
+    writeBytes(dir() / "line.qpr.autosave", "theirs");
     TRecovery recovery(project);
+    docEvents.answer = true;
+    ASSERT_EQ(recovery.Open(file, true), "");
+    EXPECT_TRUE(docEvents.questions.empty());
+    EXPECT_TRUE(project.readOnly);
+    sheet = project.sheets[0].get();
+    sheet->AddComment(16, 16, "second");
     EXPECT_FALSE(recovery.Tick(t0));
     EXPECT_FALSE(recovery.Tick(t0 + 1h));
-    EXPECT_FALSE(std::filesystem::exists(dir() / "line.qpr.autosave")) << "the other editor's copy";
+    EXPECT_EQ(fileBytes(dir() / "line.qpr.autosave"), "theirs");
 
     EXPECT_EQ(project.Save(file), std::string(TProjekt::kReadOnlyText));
     EXPECT_EQ(project.Save(text(dir() / "." / "line")), std::string(TProjekt::kReadOnlyText)) << "the same file";
