@@ -193,7 +193,7 @@ const std::vector<Command>& commands()
           runCompare },
         { "monitor", "download a project if needed and watch the controller run it",
           "usage: quorix-cli monitor PROJECT --port DEVICE [--run] [--polls N]\n"
-          "                          [--watch NAME]... [OPTIONS]\n"
+          "                          [--watch NAME]... [--csv FILE] [OPTIONS]\n"
           "\n"
           "Compiles, compares and downloads as download does, then monitors the\n"
           "controller: a stopped controller is reset, and after every poll of its\n"
@@ -207,6 +207,9 @@ const std::vector<Command>& commands()
           "  --run                   start the controller's program\n"
           "  --polls N               stop after N polls (default: on Ctrl+C)\n"
           "  --watch NAME            print the value of an item alias or link name\n"
+          "  --csv FILE              write the watched values at every poll to FILE:\n"
+          "                          a header line, then the time in seconds and\n"
+          "                          one value per watch, \";\" between them\n"
           "  --dir LIBDIR            the library's start directory (default: the\n"
           "                          project's directory when it holds a library,\n"
           "                          else the user's workspace)\n"

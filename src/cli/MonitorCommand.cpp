@@ -10,9 +10,12 @@
 #include "TOdkaz.h"
 #include "TProjekt.h"
 #include "TSchema.h"
+#include "TTrendRecorder.h"
 #include "ValueFormat.h"
 
+#include <chrono>
 #include <deque>
+#include <fstream>
 #include <iostream>
 #include <mutex>
 
@@ -43,7 +46,7 @@ Reader watchReader(TProjekt& project, const std::string& name)
 int runMonitor(const std::vector<std::string>& raw)
 {
     std::set<std::string> options = kTransferOptions;
-    options.insert({ "polls", "watch" });
+    options.insert({ "polls", "watch", "csv" });
     CliArgs args(raw, options, { "run" });
     const long polls = args.number("polls").value_or(0);
     if (polls < 0)
@@ -56,6 +59,22 @@ int runMonitor(const std::vector<std::string>& raw)
         watches.emplace_back(name, watchReader(project, name));
     }
 
+    // --csv: the trend's CSV lines, one per poll, written as they come.
+    TTrendRecorder trend;
+    std::ofstream csv;
+    std::string csvName;
+    if (const auto file = args.value("csv")) {
+        csvName = argText(*file);
+        for (const auto& [name, read] : watches)
+            trend.Add(project, name);
+        csv.open(textPath(csvName), std::ios::binary | std::ios::trunc);
+        if (!csv)
+            throw Error("Cannot write " + csvName);
+        csv << TTrendRecorder::CsvHeader(trend.Signals());
+        csv.flush();
+    }
+    const auto started = std::chrono::steady_clock::now();
+
     TImages images;
     TransferSession transfer(args, project, images);
     TLinkSession& session = transfer.session;
@@ -63,7 +82,7 @@ int runMonitor(const std::vector<std::string>& raw)
     // After every poll, on the worker's thread: the status and the values of
     // the image just read, for this thread to print.
     std::mutex lock;
-    std::deque<std::string> lines;
+    std::deque<std::string> lines, csvLines;
     long done = 0;
     session.polled = [&] {
         std::string line = TLinkState::StatusText(session.state.Status());
@@ -76,29 +95,45 @@ int runMonitor(const std::vector<std::string>& raw)
             }
             line += " " + name + "=" + value;
         }
+        std::string csvLine;
+        if (csv.is_open()) {
+            trend.Record(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+            csvLine = TTrendRecorder::CsvLine(trend.Signals(), *trend.Last());
+        }
         project.ram.ClearNewData();
         {
             std::lock_guard guard(lock);
             lines.push_back(std::move(line));
+            if (!csvLine.empty())
+                csvLines.push_back(std::move(csvLine));
         }
         if (++done == polls)
             session.RequestStop();
     };
     const auto print = [&] {
-        std::deque<std::string> ready;
+        std::deque<std::string> ready, readyCsv;
         {
             std::lock_guard guard(lock);
             ready.swap(lines);
+            readyCsv.swap(csvLines);
         }
         for (const std::string& line : ready)
             printLine(line);
         std::cout.flush();
+        for (const std::string& line : readyCsv)
+            csv << line;
+        if (!readyCsv.empty())
+            csv.flush();
     };
 
     session.state.monitorRequested = true;
     if (args.has("run"))
         session.state.runRequest = true;
     const std::string text = runWorker(session, print, false);
+    if (csv.is_open() && !csv) {
+        printError("Cannot write " + csvName);
+        return kFailed;
+    }
     if (session.Failed() || done == 0) { // an error, or stopped before monitoring began
         printError(shownText(text));
         return kFailed;

@@ -15,6 +15,23 @@
 
 namespace qx {
 
+namespace {
+
+// Two names of the same file: the same text, or paths leading to one file.
+bool sameFile(const std::string& a, const std::string& b)
+{
+    if (a == b)
+        return true;
+    std::error_code error;
+    const auto pa = std::filesystem::weakly_canonical(textPath(a), error);
+    if (error)
+        return false;
+    const auto pb = std::filesystem::weakly_canonical(textPath(b), error);
+    return !error && pa == pb;
+}
+
+} // namespace
+
 TProjekt::TProjekt(TLibrary* library) : library_(library ? library : &TLibrary::global())
 {
     std::error_code error;
@@ -103,6 +120,7 @@ void TProjekt::Close()
     pbadr = 1;
     compiled = false;
     modified = false;
+    readOnly = false;
     refreshCaption();
     Events().ModifiedChanged();
 }
@@ -177,6 +195,9 @@ std::string TProjekt::Save(const std::string& requested)
     // The path is written in quotes in the work file.
     if (std::string error = storableTextError(file); !error.empty())
         return error;
+    if (readOnly && sameFile(file, fileName))
+        return std::string(kReadOnlyText);
+    readOnly = false;
     SetFileName(file);
     remember(file);
     if (name.empty())

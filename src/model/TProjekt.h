@@ -41,6 +41,7 @@ public:
     static constexpr std::string_view kBackupExtension = "zqp";
     static constexpr std::string_view kWorkFileName = "work.tqp";
     static constexpr std::string_view kUnsaved = "<neuložen>"_w;
+    static constexpr std::string_view kReadOnlyText = "Projekt je otevřen jen pro čtení, uložte jej pod jiným jménem."_w;
 
     // A project whose elements come from the library (the program's global
     // registry when none is given).
@@ -76,6 +77,8 @@ public:
     // Saves to a project file (".qpr" appended when the name has no extension
     // of up to three characters); the previous file becomes the ".zqp"
     // backup; then the work file is written. Returns the error text.
+    // A read-only project refuses its own file (kReadOnlyText); saved under
+    // another name it is read-only no more.
     std::string Save(const std::string& fileName);
     // Writes the work file: the project's path and a copy of its sheets.
     // Returns the error text.
@@ -141,6 +144,9 @@ public:
     // a project sets it from pbadr.
     int32_t address = 1;
     bool modified = false;
+    // Opened while another editor holds the file's lock (TProjectLock): the
+    // file is not saved over. Close clears it.
+    bool readOnly = false;
     std::atomic<bool> compiled { false };
     // Connected to and monitoring the controller.
     std::atomic<bool> online { false };

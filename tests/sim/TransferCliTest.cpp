@@ -110,6 +110,8 @@ TEST(TransferCli, RefusesBadFilesAndCommandLines)
           "COM init:Port " + dir.filePath("none").toStdString() + " nelze vybrat.\n" },
         { "watch", { "monitor", project, "--dir", library, "--port", "/dev/null", "--watch", "nothing" }, 2, "" },
         { "two projects", { "compare", project, project, "--port", "/dev/null" }, 2, "" },
+        { "csv", { "monitor", project, "--dir", library, "--port", "/dev/null", "--csv", dir.filePath("none/t.csv") }, 1,
+          "Cannot write " + dir.filePath("none/t.csv").toStdString() + "\n" },
     };
     for (const auto& c : cases) {
         const ProcessRun r = cli(c.args);
@@ -185,8 +187,9 @@ TEST(TransferCli, TheDemoRunsWhileMonitored)
     const QString link = dir.filePath("plc");
     SimProcess sim({ "--link", link, "--input", "DI0=1" });
     const QStringList common = { "--dir", workspace, "--port", link, "--timeout", "500" };
+    const QString csvFile = dir.filePath("trend.csv");
     const ProcessRun r = cli(QStringList { "monitor", project, "--polls", "30", "--run", "--watch", "hladina", "--watch",
-                                       "cerpadlo" }
+                                       "cerpadlo", "--csv", csvFile }
                          + common);
     ASSERT_EQ(r.status, 0) << r.err;
     const QStringList lines = QString::fromStdString(r.out).split('\n', Qt::SkipEmptyParts);
@@ -206,6 +209,33 @@ TEST(TransferCli, TheDemoRunsWhileMonitored)
     EXPECT_TRUE(r.out.find("cerpadlo=1") != std::string::npos) << r.out;
     EXPECT_EQ(lines[30], "O.K.");
     EXPECT_EQ(sim.stop(), 0);
+
+    // The trend's CSV: a line per poll with the values printed for it; the
+    // time runs on and the tank level rises while the pump runs.
+    QFile file(csvFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList rows = QString::fromLatin1(file.readAll()).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(rows.size(), 31) << rows.join('|').toStdString();
+    EXPECT_EQ(rows[0], QString::fromLatin1("\xE8" "as [s];hladina;cerpadlo")); // "čas" in Windows-1250
+    double lastTime = -1;
+    int rising = 0;
+    for (int i = 1; i < 31; ++i) {
+        const QStringList fields = rows[i].split(';');
+        ASSERT_EQ(fields.size(), 3) << rows[i].toStdString();
+        EXPECT_TRUE(fields[0].contains(QRegularExpression("^\\d+\\.\\d{3}$"))) << rows[i].toStdString();
+        EXPECT_GE(fields[0].toDouble(), lastTime);
+        lastTime = fields[0].toDouble();
+        EXPECT_TRUE(lines[i - 1].endsWith(" hladina=" + fields[1] + " cerpadlo=" + fields[2]))
+            << lines[i - 1].toStdString() << " / " << rows[i].toStdString();
+        if (i > 1) {
+            const QStringList before = rows[i - 1].split(';');
+            if (before[2] == "1" && fields[2] == "1") {
+                EXPECT_GE(fields[1].toInt(), before[1].toInt()) << "pumping: " << rows[i].toStdString();
+                rising += fields[1].toInt() > before[1].toInt();
+            }
+        }
+    }
+    EXPECT_GT(rising, 0) << rows.join('|').toStdString();
 }
 
 // quorix-sim --fast runs simulated time ahead of real time, and --trace-io
