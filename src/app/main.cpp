@@ -22,21 +22,50 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <string_view>
 
 namespace {
+
+constexpr const char* kUsage = "usage: quorix [PROJECT] [--screenshot FILE [--run SECONDS]]\n";
 
 int usage(const char* message)
 {
     if (message)
         std::cerr << "quorix: " << message << "\n";
-    std::cerr << "usage: quorix [PROJECT] [--screenshot FILE [--run SECONDS]]\n";
+    std::cerr << kUsage;
     return 2;
+}
+
+// --help and --version answer without a display.
+int help()
+{
+    std::cout << kUsage
+              << "\n"
+                 "Draws, compiles, downloads and monitors function block diagrams of\n"
+                 "Dravik controllers. PROJECT is a project file (.qpr) opened at start\n"
+                 "instead of the last project.\n"
+                 "\n"
+                 "  --screenshot FILE  write the main window to a PNG after start-up and exit\n"
+                 "  --run SECONDS      with --screenshot: download the project to the built-in\n"
+                 "                     simulated controller and monitor it that long first\n"
+                 "  -h, --help         this text\n"
+                 "  --version          the program's version\n";
+    return 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (a == "--help" || a == "-h")
+            return help();
+        if (a == "--version") {
+            std::cout << "quorix " << QUORIX_VERSION << "\n";
+            return 0;
+        }
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(qx::THlavni_formular::kApplicationTitle));
 
@@ -46,8 +75,6 @@ int main(int argc, char** argv)
     const QStringList args = QApplication::arguments();
     for (int i = 1; i < args.size(); ++i) {
         const QString& a = args[i];
-        if (a == QLatin1String("--help") || a == QLatin1String("-h"))
-            return usage(nullptr);
         if (a == QLatin1String("--screenshot") || a == QLatin1String("--run")) {
             if (i + 1 >= args.size())
                 return usage("an option lacks its value");

@@ -36,6 +36,7 @@ void TController::makeSession()
         session_.reset();
     }
     session_ = std::make_unique<TLinkSession>(project_, images_, *port_);
+    session_->SetEvents(this);
     settings.answerAddress = uint8_t(choice_.pbda);
     settings.config.PBaddr = uint8_t(choice_.pbda);
     settings.SA = uint8_t(choice_.pbsa);
@@ -174,19 +175,31 @@ bool TController::WriteConfig(const TPlcConfig& config, std::function<void(bool)
 
 bool TController::WriteValue(const TRamWrite& write, std::function<void(const std::string&)> done)
 {
-    const int32_t dataSize = int32_t(project_.ram.Front().size());
-    TLinkState* state = &session_->state;
-    TComPort* port = port_.get();
-    return runAsync([state, port, dataSize, write, done = std::move(done)]() -> std::function<void()> {
-        std::string error;
-        try {
-            TPlcRamWriter writer(*port, *state, dataSize);
-            writer.Write(write);
-        } catch (const Error& e) {
-            error = e.message();
-        }
-        return [error, done] { done(error); };
-    });
+    if (busy_)
+        return false;
+    busy_ = true;
+    writeDone_ = std::move(done);
+    try {
+        session_->RamWriter().Write(write); // posted: returns before anything is sent
+    } catch (const Error& e) {
+        // Range and alignment faults come at once.
+        busy_ = false;
+        auto report = std::move(writeDone_);
+        report(e.message());
+    }
+    return true;
+}
+
+void TController::ValueWritten(const TRamWrite&, const std::string& error)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, error] {
+            busy_ = false;
+            if (auto report = std::move(writeDone_))
+                report(error);
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace qx

@@ -8,6 +8,7 @@
 
 #include "TBuiltInSimulator.h"
 #include "TImages.h"
+#include "TLinkEvents.h"
 #include "TLinkSession.h"
 #include "TPlc.h"
 
@@ -24,7 +25,7 @@ namespace qx {
 class TComPort;
 class TProjekt;
 
-class TController : public QObject {
+class TController : public QObject, private TLinkEvents {
     Q_OBJECT
 public:
     // Speeds and parities offered, by index.
@@ -78,6 +79,8 @@ public:
 
 private:
     bool runAsync(std::function<std::function<void()>()> work);
+    // The link's report of a posted value write, on its queue's thread.
+    void ValueWritten(const TRamWrite& write, const std::string& error) override;
     void makeSession();
 
     TProjekt& project_;
@@ -88,6 +91,7 @@ private:
     TPortChoice choice_;
     std::thread call_;
     bool busy_ = false;
+    std::function<void(const std::string&)> writeDone_; // the value write under way
 };
 
 } // namespace qx
