@@ -219,15 +219,32 @@ void rewrite(const TGrafPrvek& element, const std::vector<std::string>& lines, s
     TTokens tokens(lines);
     tokens.lineEndTokens = true;
     std::vector<std::string> line; // written tokens of the current line
+    // A label stands at the start of its line; an instruction is indented by
+    // a tab and its mnemonic (a directive's dots included) is followed by a
+    // tab; two adjacent names of the operands are separated by a space.
     const auto flush = [&] {
         if (line.empty())
             return;
-        const bool label = line.size() >= 2 && line[1] == ":" && nameLike(line[0]);
-        std::string text = label ? "" : "\t";
-        for (std::size_t i = 0; i < line.size(); ++i) {
-            if (i > 0 && nameLike(line[i - 1]) && nameLike(line[i]))
-                text += " ";
-            text += line[i];
+        std::string text;
+        std::size_t i = 0;
+        if (line.size() >= 2 && line[1] == ":" && nameLike(line[0])) {
+            text = line[0] + ":";
+            i = 2;
+        }
+        if (i < line.size()) {
+            text += "\t";
+            bool dot = true;
+            for (; i < line.size() && (line[i] == "." || (dot && nameLike(line[i]))); ++i) {
+                dot = line[i] == ".";
+                text += line[i];
+            }
+            if (i < line.size())
+                text += "\t";
+            for (std::size_t first = i; i < line.size(); ++i) {
+                if (i > first && nameLike(line[i - 1]) && nameLike(line[i]))
+                    text += " ";
+                text += line[i];
+            }
         }
         out.push_back(text);
         line.clear();
@@ -244,7 +261,8 @@ void rewrite(const TGrafPrvek& element, const std::vector<std::string>& lines, s
             const TItem* item = element.FindItem(token.substr(1));
             if (!item)
                 throw Error(std::string(kUnknownItem) + token);
-            if (item->Input() && item->pin && item->pin->SignalSize() != item->Size())
+            const TBod* net = item->pin && item->pin->target ? chainEnd(item->pin) : nullptr;
+            if (item->Input() && net && net->SignalSize() != item->Size())
                 line.push_back("<" + std::to_string(item->Size()) + ">");
             line.push_back(quoteIfNeeded("_" + item->ReferenceName()));
         } else if (const TItem* item = token.empty() ? nullptr : element.FindItem(token)) {
