@@ -20,6 +20,8 @@
 #include "TWarningSink.h"
 #include "TextFile.h"
 
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -171,4 +173,52 @@ TEST_F(BlockRoundTrip, TheControlSheetAsABlockRunsAsTheSheetDid)
     // The table went through the pump's work, not only its rest.
     const TProcessImage::Signal level = TProcessImage::parseName("AO0");
     EXPECT_NE(TProcessImage::read(expected->bus(), level), 0u);
+}
+
+// quorix-cli export on a project derived from the demo writes a block that
+// quorix-cli lib lists without warnings.
+TEST_F(BlockRoundTrip, TheCommandLineExportIsListedByTheLibrary)
+{
+    const std::filesystem::path root = textPath(dir.path().toStdString());
+    std::filesystem::copy(kWorkspace, root / "ws", std::filesystem::copy_options::recursive);
+    auto control = demo();
+    control->DeleteSheet(control->sheets[0].get());
+    control->SetName("Rizeni");
+    int inputs = 0;
+    for (TOdkaz* link : control->links.sources)
+        if (link->Name() == "hladina")
+            link->SetAlias("Hl" + std::to_string(++inputs));
+    control->links.FindDefinition("cerpadlo")->SetAlias("Pump");
+    control->links.FindDefinition("starty")->SetAlias("Starts");
+    ASSERT_EQ(control->Save(pathText(root / "rizeni.qpr")), "");
+
+    const auto cli = [&](const QStringList& args, QString& out, QString& err) {
+        QProcess p;
+        p.setWorkingDirectory(dir.path());
+        p.start(QUORIX_CLI, args);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        out = QString::fromLocal8Bit(p.readAllStandardOutput());
+        err = QString::fromLocal8Bit(p.readAllStandardError());
+        return p.exitCode();
+    };
+    const QString ws = QString::fromStdString((root / "ws").string());
+    QString out, err;
+    ASSERT_EQ(cli({ "export", QString::fromStdString((root / "rizeni.qpr").string()), "--dir", ws }, out, err), 0)
+        << err.toStdString();
+    const QString def = QString::fromStdString((root / "ws" / "library" / "users" / "Rizeni.def").string());
+    EXPECT_TRUE(out.contains(def)) << out.toStdString();
+    EXPECT_TRUE(std::filesystem::exists(root / "ws" / "library" / "users" / "Rizeni.bmp"));
+
+    ASSERT_EQ(cli({ "lib", "--dir", ws }, out, err), 0) << err.toStdString();
+    EXPECT_EQ(err, "");
+    EXPECT_TRUE(out.contains(QRegularExpression("(^|\n)Rizeni +group=")) ) << out.toStdString();
+
+    // The demo itself has a definition nothing reads and no alias: refused,
+    // nothing written.
+    ASSERT_EQ(cli({ "export", QString::fromStdString((root / "ws" / "demo.qpr").string()), "--dir", ws, "--out",
+                    dir.path() + "/none" },
+                  out, err),
+              1);
+    EXPECT_FALSE(err.isEmpty());
+    EXPECT_FALSE(std::filesystem::exists(root / "none" / "Demo.def"));
 }
