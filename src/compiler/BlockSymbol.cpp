@@ -13,12 +13,13 @@ namespace qx {
 
 namespace {
 
-QFont blockFont(int pointSize, bool bold)
+// Sizes in pixels: the pins lie 8 pixels apart, and so do their texts.
+QFont blockFont(int pixelSize, bool bold)
 {
     const QString title = QString::fromLatin1(kBlockTitleFont.data(), qsizetype(kBlockTitleFont.size()));
     const QString fallback = QString::fromLatin1(kBlockFallbackFont.data(), qsizetype(kBlockFallbackFont.size()));
     QFont font(QFontDatabase::hasFamily(title) ? title : fallback);
-    font.setPointSize(pointSize);
+    font.setPixelSize(pixelSize);
     font.setBold(bold);
     font.setStyleStrategy(QFont::NoAntialias);
     return font;
@@ -68,7 +69,12 @@ QImage drawBlockSymbol(const std::string& title, const std::vector<std::string>&
     }
     // Only white, black, yellow and the text: a small palette keeps them exact.
     QList<QRgb> palette { qRgb(255, 255, 255), qRgb(0, 0, 0), qRgb(255, 255, 0) };
-    return canvas.convertToFormat(QImage::Format_Indexed8, palette, Qt::ThresholdDither | Qt::AvoidDither);
+    QImage symbol = canvas.convertToFormat(QImage::Format_Indexed8, palette, Qt::ThresholdDither | Qt::AvoidDither);
+    // A full table: the BMP writer stores a table of 16 or fewer colours
+    // with 4 bits per pixel.
+    palette.resize(256, qRgb(255, 255, 255));
+    symbol.setColorTable(palette);
+    return symbol;
 }
 
 } // namespace qx

@@ -291,7 +291,8 @@ TEST_F(BlockExportTest, ReadsBackIntoTheLibrary)
     EXPECT_EQ(result.message, std::string("Uživatelský blok Blk uložen."_w));
     EXPECT_FALSE(project.compiled); // the session's images are not these
     EXPECT_TRUE(std::filesystem::exists(dir / "Blk.def"));
-    EXPECT_TRUE(std::filesystem::exists(dir / "Blk.bmp"));
+    const QImage written(QString::fromStdString((dir / "Blk.bmp").string()));
+    EXPECT_EQ(written.depth(), 8); // 8 bits per pixel in the file too
 
     TLibrary fresh;
     Warnings warnings;
