@@ -169,6 +169,21 @@ Interface interfaceLabels(const TProjekt& project)
     return labels;
 }
 
+// An item's declaration for the block. Every item of the project is an
+// internal item there, where the module reader refuses "var" (it is for
+// outputs whose pin may stay unwired); the qualifier is dropped.
+std::string internalDeclaration(const TItem& item)
+{
+    std::string text = item.DeclarationText();
+    for (std::string_view prefix : { "const var ", "var " }) {
+        if (text.rfind(prefix, 0) == 0) {
+            text.erase(prefix.size() - 4, 4);
+            break;
+        }
+    }
+    return text;
+}
+
 // The first pin in the tree of objects feeding into `object`, depth first.
 const TPin* pinReached(const TBod& object)
 {
@@ -205,7 +220,7 @@ void writeItems(const TProjekt& project, const Interface& labels, std::vector<st
         for (const auto& element : sheet->elements)
             for (const auto& item : element->items)
                 if (!item->Input() || !item->pin || !item->pin->target)
-                    out.push_back("  " + item->DeclarationText());
+                    out.push_back("  " + internalDeclaration(*item));
 }
 
 bool nameLike(const std::string& written)

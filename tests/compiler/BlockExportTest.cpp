@@ -135,6 +135,35 @@ TEST_F(BlockExportTest, InterfaceDeclarations)
     EXPECT_EQ(exportBlock(block), std::string("Nezapojené výstupní návěští bez přezdívky"_w));
 }
 
+TEST_F(BlockExportTest, AnUnderscoreLabelIsAnItemTheInputsItFeedsRead)
+{
+    TSchema* sheet = newSheet();
+    TGrafPrvek* in = place(sheet, "IN8", 100, 0);
+    TOdkaz* gain = link(sheet, 40, 8, "_gain", true);
+    connect(*pin(in, "A"), gain);
+    gain->SetAlias("Gain");
+    TBlock block;
+    ASSERT_EQ(exportBlock(block), "");
+    // Not an input of the block, and not mapped: the input it feeds refers
+    // to the label's alias, so "@" that item would map the label onto itself.
+    EXPECT_TRUE(has(block.lines, "  byte Gain;")) << joinLines(block.lines);
+    EXPECT_EQ(countOf(block.lines, "  byte *"), 0u);
+
+    const std::filesystem::path dir = userBlockDir(textPath(startDir.path().toStdString()));
+    const TBlockExportResult result = ExportBlock(project, dir);
+    ASSERT_TRUE(result.ok) << result.message;
+    TLibrary fresh;
+    TLibReader reader(fresh);
+    ASSERT_NO_THROW(reader.readFile(result.definition, "Blk.def"));
+    ASSERT_NE(fresh.find("Blk"), nullptr);
+    EXPECT_EQ(fresh.find("Blk")->inputs, 0);
+    EXPECT_EQ(fresh.find("Blk")->items.front().name, "Gain");
+
+    // An underscore label from which no pin is reached.
+    link(sheet, 40, 80, "_loose", true)->SetAlias("Loose");
+    EXPECT_EQ(exportBlock(block), "Nevede do pinu");
+}
+
 TEST_F(BlockExportTest, ConstraintsAreGatheredOnce)
 {
     TLibReader reader(library);
@@ -285,6 +314,7 @@ TEST_F(BlockExportTest, ReadsBackIntoTheLibrary)
     input(sheet, "b", "Beta", 40);
     output(sheet, "q", "Out", 80);
     place(sheet, "PHASES", 0, 120);
+    place(sheet, "OPT", 0, 160); // a var output: an internal item of the block
     const std::filesystem::path dir = userBlockDir(textPath(startDir.path().toStdString()));
     const TBlockExportResult result = ExportBlock(project, dir);
     ASSERT_TRUE(result.ok) << result.message;
