@@ -38,6 +38,8 @@ constexpr std::string_view kNoPin = "Nevede do pinu";
 constexpr std::string_view kUnknownItem = "Neznámý item:"_w;
 constexpr std::string_view kMissingTarget = "Chybí cílový operand:"_w;
 constexpr std::string_view kBadWire = "Vadný "_w;
+constexpr std::string_view kBadFileName = "Název bloku nemůže být jménem souboru:"_w;
+constexpr std::string_view kCannotWrite = "Nelze zapsat "_w;
 constexpr std::string_view kSaved = "Uživatelský blok "_w;
 constexpr std::string_view kSavedEnd = " uložen."_w;
 
@@ -423,20 +425,28 @@ TBlockExportResult ExportBlock(TProjekt& project, const std::filesystem::path& d
             result.message = error;
             return result;
         }
+        // The name becomes a file name: it must name a file in `dir`.
+        const std::string& file = block.name;
+        if (file.empty() || file == "." || file == ".." || file.find_first_of("/\\") != std::string::npos)
+            throw Error(std::string(kBadFileName) + file);
         std::error_code ec;
         std::filesystem::create_directories(dir, ec);
-        const std::string file = block.name; // the block's name is its file name
         result.definition = dir / std::filesystem::u8path(toUnicode(file).toStdString() + ".def");
         result.bitmap = dir / std::filesystem::u8path(toUnicode(file).toStdString() + ".bmp");
+        const auto pathName = [](const std::filesystem::path& path) {
+            return fromUnicode(QString::fromStdString(path.string()));
+        };
+        bool written = false;
         {
             std::ofstream stream(result.definition, std::ios::binary | std::ios::trunc);
             stream << joinLines(block.lines);
-            if (!stream.flush())
-                throw Error("Nelze zapsat " + fromUnicode(QString::fromStdString(result.definition.string())));
+            written = bool(stream.flush());
         }
-        if (!block.symbol.save(QString::fromStdString(result.bitmap.string()), "BMP")) {
+        if (!written || !block.symbol.save(QString::fromStdString(result.bitmap.string()), "BMP")) {
+            const std::string failed = pathName(written ? result.bitmap : result.definition);
             std::filesystem::remove(result.definition, ec);
-            throw Error("Nelze zapsat " + fromUnicode(QString::fromStdString(result.bitmap.string())));
+            std::filesystem::remove(result.bitmap, ec);
+            throw Error(std::string(kCannotWrite) + failed);
         }
         result.ok = true;
         result.message = std::string(kSaved) + quoteIfNeeded(block.name) + std::string(kSavedEnd);

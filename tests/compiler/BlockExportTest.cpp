@@ -338,8 +338,16 @@ TEST_F(BlockExportTest, ReadsBackIntoTheLibrary)
     EXPECT_TRUE(blk->items[0].input);
     EXPECT_EQ(blk->items[2].name, "Out");
 
-    // A failure writes nothing.
+    // A name that is no file name of the directory is refused.
     std::filesystem::remove_all(dir);
+    project.name = "../Blk"; // as a project file could hold it
+    const TBlockExportResult outside = ExportBlock(project, dir);
+    EXPECT_FALSE(outside.ok);
+    EXPECT_EQ(outside.message.rfind(std::string("Název bloku nemůže být jménem souboru:"_w), 0), 0u);
+    EXPECT_FALSE(std::filesystem::exists(dir.parent_path() / "Blk.def"));
+    project.SetName("Blk");
+
+    // A failure writes nothing.
     link(sheet, 300, 200, "lost", false);
     const TBlockExportResult failed = ExportBlock(project, dir);
     EXPECT_FALSE(failed.ok);
