@@ -259,6 +259,20 @@ const std::vector<Command>& commands()
           "On failure the compilation's message goes to standard error and the exit\n"
           "status is 1.\n",
           runCompile },
+        { "export", "compile a project as a user block and write it into the library",
+          "usage: quorix-cli export PROJECT [--dir LIBDIR] [--out DIR]\n"
+          "\n"
+          "Loads the library and the project as \"compile\" does, compiles the project\n"
+          "as a block (an unbound source link with an alias, or whose name begins\n"
+          "with \"_\", is an input of the block) and writes the module definition\n"
+          "NAME.def and the symbol NAME.bmp, NAME being the project's name, into DIR\n"
+          "(default: LIBDIR/library/users, where the library scan finds them).\n"
+          "Prints the two paths. On failure the message goes to standard error,\n"
+          "nothing is written and the exit status is 1.\n"
+          "\n"
+          "  --dir LIBDIR   the library's start directory\n"
+          "  --out DIR      the directory for the two files\n",
+          runExport },
         { "info", "compile a project file and print its memory usage",
           "usage: quorix-cli info PROJECT [--dir LIBDIR]\n"
           "\n"

@@ -37,6 +37,7 @@ int runMonitor(const std::vector<std::string>& args);
 int runUpgrade(const std::vector<std::string>& args);
 int runCompile(const std::vector<std::string>& args);
 int runInfo(const std::vector<std::string>& args);
+int runExport(const std::vector<std::string>& args);
 int runRender(const std::vector<std::string>& args);
 int runPrint(const std::vector<std::string>& args);
 

@@ -76,6 +76,13 @@ std::vector<std::string> TCompilation::UsageReport() const
     return usageReport(project_.name, dataBytesInUse_, images_, resources_);
 }
 
+bool TCompilation::IsBlockInput(const TOdkaz& link)
+{
+    const std::string name = link.Name();
+    return link.IsSource() && !link.target && !name.empty() && TOdkaz::IsIdentStart(name.front())
+        && (!link.alias.empty() || name.front() == '_');
+}
+
 TElementAdapter& TCompilation::adapter(const TGrafPrvek& element) { return *adapters_[sequence_.at(&element)]; }
 
 void TCompilation::step() { progress_->fetch_add(1); }
@@ -165,7 +172,7 @@ void TCompilation::checkSourceLinks()
         if (name.empty() || name.front() == '?') {
             fault = kBadLinkName;
         } else if (TOdkaz::IsIdentStart(name.front())) {
-            if (!link.target)
+            if (!link.target && !(blockMode_ && IsBlockInput(link)))
                 fault = kUnconnectedLink;
         } else if (const std::string error = link.ExpressionError(); !error.empty()) {
             project_.GoTo(link);

@@ -60,6 +60,16 @@ public:
     // checks read "Chyba kompilace:" + location + ":" + message.
     std::string Compile();
 
+    // Block mode compiles a project that is to become a user block: an
+    // unbound source link that is a block input (IsBlockInput) is not a
+    // fault but gets storage of its own, as an unwired input has. Off by
+    // default: a project for the controller refuses every unbound link.
+    void setBlockMode(bool on) { blockMode_ = on; }
+    bool blockMode() const { return blockMode_; }
+    // A source link with an identifier name and no definition in the
+    // project that carries an alias or whose name begins with "_".
+    static bool IsBlockInput(const TOdkaz& link);
+
     // The assembler listing of every fragment, each preceded by its location
     // line ("; " + location); nullptr for none.
     void setListing(std::vector<std::string>* listing) { listing_ = listing; }
@@ -157,6 +167,7 @@ private:
     TProjekt& project_;
     TImages& images_;
     std::vector<std::string>* listing_ = nullptr;
+    bool blockMode_ = false;
     std::atomic<int32_t> ownProgress_ { -1 };
     std::atomic<int32_t>* progress_ = &ownProgress_;
 

@@ -15,6 +15,7 @@
 #include "ContributionCode.h"
 #include "Cp1250.h"
 #include "Error.h"
+#include "FragmentOrder.h"
 #include "Hex.h"
 #include "TCompiler.h"
 #include "TGrafPrvek.h"
@@ -36,15 +37,6 @@ constexpr std::string_view kBadWire = "Vadný "_w;
 
 constexpr uint8_t kRetp = 0x66;
 constexpr uint8_t kReti = 0x6B;
-
-// The entry of the list with this order, the later of two; nullptr for none.
-const TCodeSection* fragment(const std::vector<TCodeSection>& list, int32_t order)
-{
-    for (auto it = list.rbegin(); it != list.rend(); ++it)
-        if (it->number == order)
-            return &*it;
-    return nullptr;
-}
 
 } // namespace
 
@@ -115,46 +107,26 @@ void TCompilation::assemble(TGrafPrvek* element, TPrvek* highlighted, const std:
 
 void TCompilation::checkWires(TSchema& sheet)
 {
-    for (auto it = sheet.wires.rbegin(); it != sheet.wires.rend(); ++it) {
-        TBod& wire = **it;
-        if (wire.SignalAddress() >= 0)
-            continue;
-        if (const TPin* pin = wire.AsPin(); pin && pin->item && !needsStorage(*pin->item))
-            continue;
-        compiling_ = &wire;
-        throw Error(std::string(kBadWire) + wire.KindName().substr(1));
+    if (TBod* wire = faultyWire(sheet)) {
+        compiling_ = wire;
+        throw Error(std::string(kBadWire) + wire->KindName().substr(1));
     }
 }
 
 void TCompilation::fragmentPhase(TSectionKind kind, std::string_view caption, bool wireCheck, bool descending,
                                  int32_t first)
 {
-    int32_t highest = -1;
-    for (const auto& owner : adapters_) {
-        const std::vector<TCodeSection>& list = owner->element().Sections(kind);
-        if (!list.empty())
-            highest = std::max(highest, list.back().number);
-    }
-    if (highest < first)
-        return;
-    const int32_t count = highest - first + 1;
-    for (int32_t i = 0; i < count; ++i) {
-        const int32_t order = descending ? highest - i : first + i;
-        for (std::size_t s = 0; s < project_.sheets.size(); ++s) {
-            TSchema& sheet = *project_.sheets[s];
-            if (wireCheck)
-                checkWires(sheet);
-            assembler_->LoadDataPage(sheets_[s].ramPage);
-            for (const auto& element : sheet.elements) {
-                const TCodeSection* code = fragment(element->Sections(kind), order);
-                if (!code)
-                    continue;
-                location_ = sheet.name + ":" + element->Name() + ":" + std::string(caption) + "("
-                            + std::to_string(order) + ")";
-                assemble(element.get(), element.get(), code->lines);
-            }
-        }
-    }
+    FragmentVisitor visit;
+    visit.sheetStart = [&](std::size_t s, int32_t) {
+        if (wireCheck)
+            checkWires(*project_.sheets[s]);
+        assembler_->LoadDataPage(sheets_[s].ramPage);
+    };
+    visit.fragment = [&](TSchema& sheet, TGrafPrvek& element, int32_t order, const TCodeSection& code) {
+        location_ = sheet.name + ":" + element.Name() + ":" + std::string(caption) + "(" + std::to_string(order) + ")";
+        assemble(&element, &element, code.lines);
+    };
+    forEachFragment(project_, kind, first, descending, visit);
 }
 
 void TCompilation::contribution(TSchema& sheet, TOdkaz& link)
@@ -170,27 +142,14 @@ void TCompilation::contribution(TSchema& sheet, TOdkaz& link)
 
 void TCompilation::runPhaseZero()
 {
-    for (std::size_t s = 0; s < project_.sheets.size(); ++s) {
-        TSchema& sheet = *project_.sheets[s];
-        assembler_->LoadDataPage(sheets_[s].ramPage);
-        for (TPrvek* object : sheet.all) {
-            const std::string kind = object->KindName();
-            if (kind == "TPrvek") {
-                auto* element = dynamic_cast<TGrafPrvek*>(object);
-                if (!element)
-                    continue;
-                const TCodeSection* code = fragment(element->Sections(TSectionKind::Run), 0);
-                if (!code)
-                    continue;
-                location_ = sheet.name + ":" + element->Name() + ":Run(0)";
-                assemble(element, element, code->lines);
-            } else if (kind == "TOdkaz") {
-                auto* link = dynamic_cast<TOdkaz*>(object);
-                if (link && link->IsContribution())
-                    contribution(sheet, *link);
-            }
-        }
-    }
+    RunZeroVisitor visit;
+    visit.sheetStart = [&](std::size_t s) { assembler_->LoadDataPage(sheets_[s].ramPage); };
+    visit.fragment = [&](TSchema& sheet, TGrafPrvek& element, const TCodeSection& code) {
+        location_ = sheet.name + ":" + element.Name() + ":Run(0)";
+        assemble(&element, &element, code.lines);
+    };
+    visit.contribution = [&](TSchema& sheet, TOdkaz& link) { contribution(sheet, link); };
+    forEachRunZero(project_, visit);
 }
 
 void TCompilation::checkResources() const
