@@ -3,6 +3,7 @@
 // and run in the simulated controller beside the original demo loop by
 // loop, with the same inputs and the same outputs.
 
+#include "ControllerMemory.h"
 #include "BlockExport.h"
 #include "Cp1250.h"
 #include "TCompilation.h"
@@ -71,7 +72,7 @@ protected:
         error = compilation.Compile();
         auto rt = std::make_unique<TSimRuntime>();
         for (const TEPROM& image : images.all())
-            rt->bus().load(image.name == "Data" ? TSimRuntime::kInitialData : uint32_t(image.base), image.bytes());
+            rt->bus().load(image.name == "Data" ? layout::kInitialData : uint32_t(image.base), image.bytes());
         rt->setLoopMs(project.loop);
         rt->reset();
         return rt;
