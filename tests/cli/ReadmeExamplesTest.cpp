@@ -3,7 +3,8 @@
 // examples cannot rot.
 //
 // What the README keeps to, and this test relies on:
-// - quorix-cli and quorix-sim are found on the PATH (this build's come first);
+// - quorix, quorix-cli and quorix-sim are found on the PATH (this build's come
+//   first);
 // - scratch files and the simulator's line live under /tmp/; every /tmp/ path
 //   is given a private directory of the test;
 // - "quorix-sim ... &" starts a simulator in the background (a running one is
@@ -235,7 +236,8 @@ TEST(ReadmeExamples, EveryCommandRunsAsWritten)
 
     // This build's programs first; the user's workspace inside the test.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    const QString path = QFileInfo(QUORIX_CLI).absolutePath() + ":" + QFileInfo(QUORIX_SIM).absolutePath();
+    const QString path = QFileInfo(QUORIX_CLI).absolutePath() + ":" + QFileInfo(QUORIX_SIM).absolutePath() + ":"
+        + QFileInfo(QUORIX_APP).absolutePath();
     env.insert("PATH", path + ":" + env.value("PATH"));
     env.insert("XDG_DATA_HOME", tmp.filePath("data"));
     env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -267,7 +269,7 @@ TEST(ReadmeExamples, EveryCommandRunsAsWritten)
             ASSERT_TRUE(sim) << where << ": no simulator runs";
             EXPECT_EQ(sim->stop(), 0) << where;
             sim.reset();
-        } else if (code.rfind("quorix-cli ", 0) == 0 || code == "quorix-cli") {
+        } else if (code.rfind("quorix-cli ", 0) == 0 || code == "quorix-cli" || code.rfind("quorix ", 0) == 0) {
             QProcess p;
             p.setProcessEnvironment(env);
             p.setWorkingDirectory(tmp.path());
