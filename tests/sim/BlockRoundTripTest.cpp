@@ -4,6 +4,7 @@
 // loop, with the same inputs and the same outputs.
 
 #include "ControllerMemory.h"
+#include "SimProgram.h"
 #include "BlockExport.h"
 #include "Cp1250.h"
 #include "TCompilation.h"
@@ -33,6 +34,7 @@
 #include <vector>
 
 using namespace qx;
+using qx::test::loadImages;
 using qx::sim::TProcessImage;
 using qx::sim::TSimRuntime;
 
@@ -65,14 +67,32 @@ protected:
         return project;
     }
 
+    // The block: the demo without its tank model. The level comes in through
+    // the unbound "hladina" links, given aliases, the pump goes out through
+    // "cerpadlo"; a definition nothing on the sheet reads ("starty") must be
+    // an output as well.
+    std::unique_ptr<TProjekt> controlBlock()
+    {
+        auto control = demo();
+        control->DeleteSheet(control->sheets[0].get());
+        control->SetName("Rizeni");
+        int inputs = 0;
+        for (TOdkaz* link : control->links.sources)
+            if (link->Name() == "hladina")
+                link->SetAlias("Hl" + std::to_string(++inputs));
+        EXPECT_EQ(inputs, 3);
+        control->links.FindDefinition("cerpadlo")->SetAlias("Pump");
+        control->links.FindDefinition("starty")->SetAlias("Starts");
+        return control;
+    }
+
     static std::unique_ptr<TSimRuntime> load(TProjekt& project, std::string& error)
     {
         TImages images;
         TCompilation compilation(project, images);
         error = compilation.Compile();
         auto rt = std::make_unique<TSimRuntime>();
-        for (const TEPROM& image : images.all())
-            rt->bus().load(image.name == "Data" ? layout::kInitialData : uint32_t(image.base), image.bytes());
+        loadImages(*rt, images);
         rt->setLoopMs(project.loop);
         rt->reset();
         return rt;
@@ -88,19 +108,7 @@ protected:
 
 TEST_F(BlockRoundTrip, TheControlSheetAsABlockRunsAsTheSheetDid)
 {
-    // The block: the demo without its tank model. The level comes in through
-    // the unbound "hladina" links, the pump goes out through "cerpadlo".
-    auto control = demo();
-    control->DeleteSheet(control->sheets[0].get());
-    control->SetName("Rizeni");
-    int inputs = 0;
-    for (TOdkaz* link : control->links.sources)
-        if (link->Name() == "hladina")
-            link->SetAlias("Hl" + std::to_string(++inputs));
-    ASSERT_EQ(inputs, 3);
-    // A definition nothing on the sheet reads must be an output as well.
-    control->links.FindDefinition("cerpadlo")->SetAlias("Pump");
-    control->links.FindDefinition("starty")->SetAlias("Starts");
+    auto control = controlBlock();
     const std::filesystem::path users = userBlockDir(textPath(dir.path().toStdString()));
     const TBlockExportResult exported = ExportBlock(*control, users);
     ASSERT_TRUE(exported.ok) << exported.message;
@@ -182,15 +190,7 @@ TEST_F(BlockRoundTrip, TheCommandLineExportIsListedByTheLibrary)
 {
     const std::filesystem::path root = textPath(dir.path().toStdString());
     std::filesystem::copy(kWorkspace, root / "ws", std::filesystem::copy_options::recursive);
-    auto control = demo();
-    control->DeleteSheet(control->sheets[0].get());
-    control->SetName("Rizeni");
-    int inputs = 0;
-    for (TOdkaz* link : control->links.sources)
-        if (link->Name() == "hladina")
-            link->SetAlias("Hl" + std::to_string(++inputs));
-    control->links.FindDefinition("cerpadlo")->SetAlias("Pump");
-    control->links.FindDefinition("starty")->SetAlias("Starts");
+    auto control = controlBlock();
     ASSERT_EQ(control->Save(pathText(root / "rizeni.qpr")), "");
 
     const auto cli = [&](const QStringList& args, QString& out, QString& err) {

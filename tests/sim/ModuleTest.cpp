@@ -6,6 +6,7 @@
 // outputs in RAM.
 
 #include "Cp1250.h"
+#include "SimProgram.h"
 #include "TCompilation.h"
 #include "TGrafPrvek.h"
 #include "TItem.h"
@@ -31,6 +32,7 @@
 #include <vector>
 
 using namespace qx;
+using qx::test::loadImages;
 using qx::sim::TProcessImage;
 using qx::sim::TSimRuntime;
 
@@ -127,8 +129,7 @@ protected:
         ASSERT_EQ(compilation.Compile(), "");
 
         TSimRuntime rt;
-        for (const TEPROM& image : images.all())
-            rt.bus().load(image.name == "Data" ? layout::kInitialData : uint32_t(image.base), image.bytes());
+        loadImages(rt, images);
         rt.reset();
         ASSERT_EQ(rt.fault(), "");
 
@@ -417,8 +418,7 @@ TEST(DemoMachine, FillsAndDrainsTheTankAndCountsThePumpStarts)
     ASSERT_EQ(compilation.Compile(), "");
 
     TSimRuntime rt;
-    for (const TEPROM& image : images.all())
-        rt.bus().load(image.name == "Data" ? layout::kInitialData : uint32_t(image.base), image.bytes());
+    loadImages(rt, images);
     rt.setLoopMs(project.loop);
     rt.reset();
     const auto signal = [&](const char* name) {

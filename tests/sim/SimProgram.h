@@ -17,6 +17,16 @@
 
 namespace qx::test {
 
+// The images as a download leaves them in the controller: the initial data
+// where the runtime copies it from at a reset, the rest at their addresses.
+inline void loadImages(sim::TSimRuntime& rt, const TImages& images)
+{
+    for (const TEPROM& image : images.all()) {
+        const uint32_t at = image.name == "Data" ? layout::kInitialData : uint32_t(image.base);
+        rt.bus().load(at, image.bytes());
+    }
+}
+
 struct SimProgram {
     static constexpr int32_t kMsCounter = 0x0600; // the long the Do1ms prologue counts up
 
@@ -40,13 +50,7 @@ struct SimProgram {
     // Initial value of a RAM word.
     void word(int32_t address, int32_t value) { images.data().WriteWord(address, value); }
 
-    void load(sim::TSimRuntime& rt) const
-    {
-        for (const TEPROM& image : images.all()) {
-            const uint32_t at = image.name == "Data" ? layout::kInitialData : uint32_t(image.base);
-            rt.bus().load(at, image.bytes());
-        }
-    }
+    void load(sim::TSimRuntime& rt) const { loadImages(rt, images); }
 
 private:
     void routine(uint32_t slot, TEPROM& image, int32_t bank, const std::string& text, bool countMs, bool reti)
