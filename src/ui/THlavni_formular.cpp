@@ -870,6 +870,7 @@ QPrinter& THlavni_formular::Printer()
 
 void THlavni_formular::printed(const std::string& error)
 {
+    RepaintSheet(project_->current);
     SetStatus(cp(error));
     if (!error.empty())
         Tell(cp(error));
