@@ -9,9 +9,10 @@
 // user's workspace (~/.local/share/quorix/workspace), made on the first start
 // as a copy of the installed one, and then the demo project opens. The start
 // directory becomes the current one. With --screenshot the main window is
-// written to a PNG file once it has started, and the program ends; with --run it first downloads the
-// project to the built-in simulated controller and monitors it for that many
-// seconds. A screenshot run leaves the settings and the work file alone.
+// written to a PNG file once it has started, and the program ends; with
+// --run it first downloads the project to the built-in simulated controller
+// and monitors it for that many seconds. A screenshot run leaves the
+// settings and the work file alone.
 
 #include "Cp1250.h"
 #include "Error.h"
