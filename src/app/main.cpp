@@ -3,19 +3,26 @@
 //   quorix [PROJECT] [--screenshot FILE [--run SECONDS]]
 //
 // The module library is read from the start directory and the directories
-// below it: the current directory, or, when that holds no Modules.def and
-// the project named lies in a directory that does, the project's directory
-// (so `quorix workspace/demo.qpr` works from the source tree as well). With --screenshot the main window is written to a PNG file once
-// it has started, and the program ends; with --run it first downloads the
-// project to the built-in simulated controller and monitors it for that many
-// seconds. A screenshot run leaves the settings and the work file alone.
+// below it: the current directory when it holds a Modules.def; else the
+// project's directory when the project named lies in one that does (so
+// `quorix workspace/demo.qpr` works from the source tree as well); else the
+// user's workspace (~/.local/share/quorix/workspace), made on the first start
+// as a copy of the installed one, and then the demo project opens. The start
+// directory becomes the current one. With --screenshot the main window is
+// written to a PNG file once it has started, and the program ends; with
+// --run it first downloads the project to the built-in simulated controller
+// and monitors it for that many seconds. A screenshot run leaves the
+// settings and the work file alone.
 
 #include "Cp1250.h"
+#include "Error.h"
 #include "TController.h"
 #include "THlavni_formular.h"
 #include "TLibrary.h"
+#include "TWorkspace.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QTimer>
 
@@ -98,17 +105,41 @@ int main(int argc, char** argv)
     if (runSeconds > 0 && screenshot.isEmpty())
         return usage("--run goes with --screenshot");
 
-    std::filesystem::path startDir = std::filesystem::current_path();
-    if (!project.isEmpty() && !std::filesystem::exists(startDir / "Modules.def")) {
-        const std::filesystem::path projectDir
-            = std::filesystem::absolute(qx::textPath(qx::fromUnicode(project))).parent_path();
-        if (std::filesystem::exists(projectDir / "Modules.def")) {
+    // The start directory: the current directory when it holds a library;
+    // else the directory of the project named, when that holds one; else
+    // the user's workspace, made on first start with the demo, which opens.
+    const std::filesystem::path current = std::filesystem::current_path();
+    std::filesystem::path startDir = current;
+    if (!qx::TWorkspace::holdsLibrary(current)) {
+        std::filesystem::path projectDir;
+        if (!project.isEmpty())
+            projectDir = std::filesystem::absolute(qx::textPath(qx::fromUnicode(project))).parent_path();
+        if (!projectDir.empty() && qx::TWorkspace::holdsLibrary(projectDir)) {
             startDir = projectDir;
-            project = QString::fromStdString(std::filesystem::absolute(project.toStdString()).string());
-            if (!screenshot.isEmpty())
-                screenshot = QString::fromStdString(std::filesystem::absolute(screenshot.toStdString()).string());
-            std::filesystem::current_path(startDir);
+        } else {
+            qx::TWorkspace workspace = qx::TWorkspace::installed();
+            try {
+                startDir = workspace.startDir(current);
+            } catch (const qx::Error& e) {
+                const QString text = qx::toUnicode(e.message());
+                if (screenshot.isEmpty())
+                    QMessageBox::critical(nullptr, QString::fromUtf8(qx::THlavni_formular::kApplicationTitle), text);
+                else
+                    std::cerr << "quorix: " << text.toStdString() << "\n";
+                return 1;
+            }
+            if (workspace.created() && project.isEmpty())
+                project = qx::toUnicode(qx::pathText(workspace.demoProject()));
         }
+    }
+    if (startDir != current) {
+        // Names given relative to where the program was started keep meaning
+        // what they meant.
+        if (!project.isEmpty())
+            project = qx::toUnicode(qx::pathText(std::filesystem::absolute(qx::textPath(qx::fromUnicode(project)))));
+        if (!screenshot.isEmpty())
+            screenshot = QString::fromStdString(std::filesystem::absolute(screenshot.toStdString()).string());
+        std::filesystem::current_path(startDir);
     }
     qx::THlavni_formular window(qx::TLibrary::global(), startDir);
     if (!screenshot.isEmpty()) {

@@ -22,8 +22,6 @@ TController::TController(TProjekt& project, QObject* parent)
 TController::~TController()
 {
     session_.reset();
-    if (call_.joinable())
-        call_.join();
     if (port_)
         port_->Close();
 }
@@ -41,24 +39,16 @@ void TController::makeSession()
     settings.config.PBaddr = uint8_t(choice_.pbda);
     settings.SA = uint8_t(choice_.pbsa);
     session_->state.SetSettings(settings);
-    session_->compile = [this] {
-        if (project_.compiled)
-            return std::string();
-        TCompilation compilation(project_, images_);
-        compilation.setProgressCounter(&session_->state.compileStep);
-        std::string result = compilation.Compile();
-        if (result.empty())
-            session_->state.SetHardware(compilation.targets());
-        return result;
-    };
 }
 
 std::string TController::OpenPort(const TPortChoice& choice)
 {
-    if (busy_ && call_.joinable())
-        call_.join();
-    if (session_)
+    if (session_) {
+        // A call under way ends (and reports) before its session goes.
+        if (busy_)
+            session_->Requests().Wait();
         session_->Stop();
+    }
     choice_ = choice;
     if (port_)
         port_->Close();
@@ -77,6 +67,8 @@ std::string TController::OpenPort(const TPortChoice& choice)
 
 void TController::UseStream(std::unique_ptr<TByteStream> stream, const TPortChoice& choice)
 {
+    if (busy_)
+        session_->Requests().Wait();
     session_->Stop();
     choice_ = choice;
     session_.reset();
@@ -91,13 +83,11 @@ std::string TController::Stop() { return session_->Stop(); }
 
 std::vector<std::string> TController::Info(bool& error)
 {
-    TCompilation compilation(project_, images_);
-    std::string result = compilation.Compile();
+    const std::string result = session_->Compile();
     error = !result.empty();
     if (error)
         return { result };
-    session_->state.SetHardware(compilation.targets());
-    return compilation.UsageReport();
+    return session_->Compilation()->UsageReport();
 }
 
 std::string TController::LoadUpgrade(const std::string& path)
@@ -110,67 +100,24 @@ std::string TController::LoadUpgrade(const std::string& path)
     return {};
 }
 
-bool TController::runAsync(std::function<std::function<void()>()> work)
+bool TController::ReadSettings(std::function<void(bool, const TControllerSettings&)> done)
 {
     if (busy_)
         return false;
-    if (call_.joinable())
-        call_.join();
     busy_ = true;
-    call_ = std::thread([this, work = std::move(work)] {
-        std::function<void()> report = work();
-        QMetaObject::invokeMethod(
-            this,
-            [this, report = std::move(report)] {
-                if (call_.joinable())
-                    call_.join();
-                busy_ = false;
-                report();
-            },
-            Qt::QueuedConnection);
-    });
+    settingsDone_ = std::move(done);
+    session_->PostReadSettings(); // the answer comes as SettingsRead
     return true;
-}
-
-bool TController::ReadSettings(std::function<void(bool, const TControllerSettings&)> done)
-{
-    TPlcSettings settings = session_->state.Settings();
-    TComPort* port = port_.get();
-    return runAsync([this, settings, port, done = std::move(done)]() mutable -> std::function<void()> {
-        TPlc plc(*port, settings);
-        TControllerSettings read;
-        bool ok = true;
-        try {
-            read = plc.readSettings();
-        } catch (const Error&) {
-            ok = false;
-        }
-        return [this, ok, read, settings, done] {
-            if (ok)
-                session_->state.SetSettings(settings);
-            done(ok, read);
-        };
-    });
 }
 
 bool TController::WriteConfig(const TPlcConfig& config, std::function<void(bool)> done)
 {
-    TPlcSettings settings = session_->state.Settings();
-    TComPort* port = port_.get();
-    return runAsync([this, settings, port, config, done = std::move(done)]() mutable -> std::function<void()> {
-        TPlc plc(*port, settings);
-        bool ok = false;
-        try {
-            ok = plc.writeConfig(config);
-        } catch (const Error&) {
-            ok = false;
-        }
-        return [this, ok, settings, done] {
-            if (ok)
-                session_->state.SetSettings(settings);
-            done(ok);
-        };
-    });
+    if (busy_)
+        return false;
+    busy_ = true;
+    configDone_ = std::move(done);
+    session_->PostWriteConfig(config); // the answer comes as ConfigWritten
+    return true;
 }
 
 bool TController::WriteValue(const TRamWrite& write, std::function<void(const std::string&)> done)
@@ -198,6 +145,30 @@ void TController::ValueWritten(const TRamWrite&, const std::string& error)
             busy_ = false;
             if (auto report = std::move(writeDone_))
                 report(error);
+        },
+        Qt::QueuedConnection);
+}
+
+void TController::SettingsRead(const TControllerSettings& settings, const std::string& error)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, settings, error] {
+            busy_ = false;
+            if (auto report = std::move(settingsDone_))
+                report(error.empty(), settings);
+        },
+        Qt::QueuedConnection);
+}
+
+void TController::ConfigWritten(const std::string&, bool ok)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, ok] {
+            busy_ = false;
+            if (auto report = std::move(configDone_))
+                report(ok);
         },
         Qt::QueuedConnection);
 }

@@ -3,8 +3,8 @@
 // or a serial device), the transfer worker's session with its link state,
 // the memory images, and the controller calls the dialogs make. Calls that
 // may wait on the line (controller settings, configuration writes, value
-// writes) run on a thread of their own and report on the window's thread,
-// so a line that never answers leaves the window responsive.
+// writes) are posted to the session's request queue and report on the
+// window's thread, so a line that never answers leaves the window responsive.
 
 #include "TBuiltInSimulator.h"
 #include "TImages.h"
@@ -17,7 +17,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace qx {
@@ -78,9 +77,11 @@ public:
     bool Busy() const { return busy_; }
 
 private:
-    bool runAsync(std::function<std::function<void()>()> work);
-    // The link's report of a posted value write, on its queue's thread.
+    // The link's reports of posted calls, on its queue's thread: re-posted
+    // to the window's thread, where the call's done runs.
     void ValueWritten(const TRamWrite& write, const std::string& error) override;
+    void SettingsRead(const TControllerSettings& settings, const std::string& error) override;
+    void ConfigWritten(const std::string& text, bool ok) override;
     void makeSession();
 
     TProjekt& project_;
@@ -89,9 +90,11 @@ private:
     std::unique_ptr<TComPort> port_;
     std::unique_ptr<TLinkSession> session_;
     TPortChoice choice_;
-    std::thread call_;
     bool busy_ = false;
-    std::function<void(const std::string&)> writeDone_; // the value write under way
+    // The done of the call under way (one at a time).
+    std::function<void(const std::string&)> writeDone_;
+    std::function<void(bool, const TControllerSettings&)> settingsDone_;
+    std::function<void(bool)> configDone_;
 };
 
 } // namespace qx

@@ -1,7 +1,10 @@
 #include "THlavni_formular.h"
 
+#include "BlockExport.h"
 #include "Cp1250.h"
 #include "Error.h"
+#include "PrintSettings.h"
+#include "PrinterSetup.h"
 #include "TComDialog.h"
 #include "TController.h"
 #include "TGuiEvents.h"
@@ -11,7 +14,10 @@
 #include "TLinkState.h"
 #include "TPlcDialog.h"
 #include "TProjekt.h"
+#include "TRazitko.h"
+#include "TRozlozeni.h"
 #include "TSchema.h"
+#include "TSheetPrinter.h"
 #include "TSheetView.h"
 #include "TSplash.h"
 #include "TWindowPlacement.h"
@@ -27,6 +33,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPrinter>
 #include <QScreen>
 #include <QScrollArea>
 #include <QShortcut>
@@ -64,6 +71,7 @@ const QString kGridOn = QStringLiteral("Grid on");
 const QString kRun = QStringLiteral("Run");
 const QString kWait = QStringLiteral("Wait");
 const QString kProjectFilters = QStringLiteral("Projekt (*.qpr);;Záložní kopie (*.zqp)");
+const QString kReadAtStart = QStringLiteral("Knihovna jej načte při příštím spuštění.");
 const QString kSheetFilters = QStringLiteral("List (*.sch);;Záložní kopie (*.zls)");
 
 QString utf(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
@@ -92,16 +100,16 @@ const std::vector<TMenuCommand>& THlavni_formular::Commands()
         { "NastrojeCOM", kNastroje, "COM", "Ctrl+Alt+C", &W::NastrojeCom },
         { "NastrojePLC", kNastroje, "PLC system", "Ctrl+Alt+F", &W::NastrojePlc },
         { "NastrojeUpgrade", kNastroje, "Upgrade", "", &W::NastrojeUpgrade },
-        { "NastrojeVytvorBlok", kNastroje, "Vytvoř blok", "", nullptr },
+        { "NastrojeVytvorBlok", kNastroje, "Vytvoř blok", "", &W::NastrojeVytvorBlok },
         { "NastrojeNajdiOdkaz", kNastroje, "Najdi odkaz", "Ctrl+F", nullptr },
         { "NastrojeAliasy", kNastroje, "Aliasy", "Ctrl+A", nullptr },
         { "NastrojePorovnat", kNastroje, "Porovnat projekty", "", &W::NastrojePorovnat },
         { "Reset", kBar, "Reset", "Ctrl+F2", &W::PlcReset },
         { "Step", kBar, "Step", "F8", &W::PlcStep },
         { "Run", kBar, "Run", "F9", &W::PlcRun },
-        { "TiskRozlozeni", kTisk, "Rozložení", "", nullptr },
-        { "TiskNastaveni", kTisk, "Nastavení tiskárny", "", nullptr },
-        { "TiskProjekt", kTisk, "Vytiskni projekt", "", nullptr },
+        { "TiskRozlozeni", kTisk, "Rozložení", "", &W::TiskRozlozeni },
+        { "TiskNastaveni", kTisk, "Nastavení tiskárny", "", &W::TiskNastaveni },
+        { "TiskProjekt", kTisk, "Vytiskni projekt", "", &W::TiskProjekt },
         { "NapovedaObsah", kNapoveda, "Obsah", "F1", &W::NapovedaObsah },
         { "NapovedaOProgramu", kNapoveda, "O programu", "", &W::NapovedaOProgramu },
         { "NazvyHodnoty", kBar, "Názvy", "F5", &W::NazvyHodnoty },
@@ -121,8 +129,8 @@ const std::vector<TMenuCommand>& THlavni_formular::TabCommands()
         { "ListDopredu", kBar, "Dopředu", "", &W::ListDopredu },
         { "ListDozadu", kBar, "Dozadu", "", &W::ListDozadu },
         { "ListPrejmenovat", kBar, "Přejmenovat", "", &W::ListPrejmenovat },
-        { "ListRazitko", kBar, "Razítko", "", nullptr },
-        { "ListTisk", kBar, "Tisk", "", nullptr },
+        { "ListRazitko", kBar, "Razítko", "", &W::ListRazitko },
+        { "ListTisk", kBar, "Tisk", "", &W::ListTisk },
     };
     return table;
 }
@@ -140,6 +148,7 @@ THlavni_formular::THlavni_formular(TLibrary& library, const std::filesystem::pat
     events_ = std::make_unique<TGuiEvents>(*this);
     project_ = std::make_unique<TProjekt>(&library_);
     project_->startDir = startDir_;
+    readPrintSet(settings_, project_->page);
     project_->SetEvents(events_.get());
     project_->recent.Bind(&settings_);
     controller_ = new TController(*project_, this);
@@ -298,7 +307,7 @@ void THlavni_formular::UpdateActions()
         a->setEnabled(enabled);
     }
     for (const char* id : { "ProjektKompilace", "ProjektDownload", "ProjektDownloadVzdy", "ProjektInfo",
-                            "NastrojeCOM", "NastrojePLC", "NastrojeUpgrade", "NastrojePorovnat",
+                            "NastrojeCOM", "NastrojePLC", "NastrojeUpgrade", "NastrojePorovnat", "NastrojeVytvorBlok",
                             "ProjektOtevrit", "ProjektNovy", "ProjektZavrit" })
         Action(id)->setEnabled(Action(id)->isEnabled() && !running);
     Action("NastrojePLC")->setEnabled(Action("NastrojePLC")->isEnabled() && !controller_->Busy());
@@ -453,6 +462,7 @@ void THlavni_formular::WriteSettings(int list, bool libraryOpened)
     settings_.WriteInteger(kMainSection, "List", list);
     settings_.WriteBool(TKnihovna_prvku::kSection, "Opened", libraryOpened);
     libraryWindow_->WritePlacement(settings_);
+    writePrintSet(settings_, project_->page);
     try {
         settings_.Save(TFileSystem::Local(), startDir_ / std::string(TSettingsFile::kFileName));
     } catch (const Error& e) {
@@ -825,6 +835,97 @@ void THlavni_formular::NastrojeUpgrade()
     // The images now hold the firmware: the project must be compiled anew.
     project_->compiled = false;
     startWorker(QStringLiteral("Upgrade..."));
+}
+
+void THlavni_formular::NastrojeVytvorBlok()
+{
+    const TBlockExportResult result = ExportBlock(*project_, userBlockDir(project_->startDir));
+    RebuildTabs(); // the export sorts the sheets as compilation does
+    QString text = cp(result.message);
+    if (result.ok) {
+        // The new module joins the library window at once. A module of that
+        // name already read stays (elements of open projects use it); the
+        // rewritten file is read at the next start.
+        const std::string name = pathText(result.definition.stem());
+        if (library_.find(name)) {
+            text += QStringLiteral("\n") + kReadAtStart;
+        } else {
+            const std::string error = libraryWindow_->AddDefinition(result.definition);
+            if (!error.empty())
+                text += QStringLiteral("\n") + cp(error);
+        }
+    }
+    SetStatus(cp(result.message));
+    Tell(text);
+}
+
+// Printing.
+
+QPrinter& THlavni_formular::Printer()
+{
+    if (!printer_)
+        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *printer_;
+}
+
+void THlavni_formular::printed(const std::string& error)
+{
+    RepaintSheet(project_->current);
+    SetStatus(cp(error));
+    if (!error.empty())
+        Tell(cp(error));
+}
+
+void THlavni_formular::TiskRozlozeni()
+{
+    const int32_t width = project_->page.width;
+    const int32_t height = project_->page.height;
+    TRozlozeni dialog(*project_, settings_, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    try {
+        settings_.Save(TFileSystem::Local(), startDir_ / std::string(TSettingsFile::kFileName));
+    } catch (const Error& e) {
+        Tell(cp(e.message()));
+    }
+    PageChanged(width != project_->page.width || height != project_->page.height);
+}
+
+void THlavni_formular::PageChanged(bool sizeChanged)
+{
+    if (sizeChanged) {
+        // The views take the page's size when they are made.
+        dropTabs();
+        RebuildTabs();
+    }
+    for (const auto& sheet : project_->sheets)
+        RepaintSheet(sheet.get());
+}
+
+void THlavni_formular::TiskNastaveni() { showPrinterSetup(Printer(), this); }
+
+void THlavni_formular::TiskProjekt()
+{
+    if (project_->sheets.empty())
+        return;
+    printed(TSheetPrinter::PrintProject(Printer(), *project_, loadLogo(project_->page, startDir_)));
+}
+
+void THlavni_formular::ListTisk()
+{
+    if (project_->current)
+        printed(TSheetPrinter::PrintSheet(Printer(), *project_->current, loadLogo(project_->page, startDir_)));
+}
+
+void THlavni_formular::ListRazitko()
+{
+    TSchema* sheet = project_->current;
+    if (!sheet)
+        return;
+    TRazitko dialog(sheet, this);
+    dialog.exec();
+    RepaintSheet(sheet);
+    RefreshCaption();
 }
 
 // Monitoring.

@@ -25,6 +25,7 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QPrinter;
 class QTabWidget;
 class QTimer;
 
@@ -127,6 +128,10 @@ public:
     void NastrojePlc();
     void NastrojeUpgrade();
     void NastrojePorovnat();
+    void NastrojeVytvorBlok();
+    void TiskRozlozeni();
+    void TiskNastaveni();
+    void TiskProjekt();
     void PlcReset();
     void PlcStep();
     void PlcRun();
@@ -141,6 +146,15 @@ public:
     void ListDopredu();
     void ListDozadu();
     void ListPrejmenovat();
+    void ListRazitko();
+    void ListTisk();
+
+    // The printer the sheets print on ("Nastavení tiskárny" sets it up);
+    // tests point it at a PDF file.
+    QPrinter& Printer();
+    // The page setup changed: every sheet repainted, the views made anew
+    // when the page's size changed.
+    void PageChanged(bool sizeChanged);
 
     // Opens a project file as "Otevřít" does once the file is chosen.
     void OpenProject(const QString& fileName);
@@ -164,6 +178,8 @@ private:
     void readPlacement();
     bool sheetSelected() const;
     bool saveSheetAs(TSchema& sheet);
+    // A print job's end: the error text shown, the status cleared on success.
+    void printed(const std::string& error);
 
     TLibrary& library_;
     std::filesystem::path startDir_;
@@ -174,6 +190,7 @@ private:
     TKnihovna_prvku* libraryWindow_;
     TSplash* splash_;
     THelpWindow* help_ = nullptr;
+    std::unique_ptr<QPrinter> printer_;
     QTabWidget* tabs_;
     QMenu* tabMenu_;
     QMenu* recentMenu_ = nullptr;

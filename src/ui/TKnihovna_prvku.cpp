@@ -1,6 +1,7 @@
 #include "TKnihovna_prvku.h"
 
 #include "Cp1250.h"
+#include "Error.h"
 #include "TLibReader.h"
 #include "TLibrary.h"
 #include "TModulePicture.h"
@@ -64,6 +65,23 @@ std::string TKnihovna_prvku::Load(const std::filesystem::path& startDir, TProgre
     if (!error.empty())
         return error;
     BuildPages();
+    return {};
+}
+
+std::string TKnihovna_prvku::AddDefinition(const std::filesystem::path& file)
+{
+    TLibReader reader(library_);
+    try {
+        reader.readFile(file, pathText(file.filename()));
+    } catch (const Error& e) {
+        return reader.locatedError(e.message());
+    } catch (const std::exception& e) {
+        return reader.locatedError(e.what());
+    }
+    library_.sortByName();
+    const int page = Page();
+    BuildPages();
+    SetPage(page);
     return {};
 }
 

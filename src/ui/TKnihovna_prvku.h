@@ -43,6 +43,10 @@ public:
     // Reads the module library of the start directory (progress to the
     // sink) and builds the pages; the located error text, empty on success.
     std::string Load(const std::filesystem::path& startDir, TProgressSink* progress);
+    // Reads one more definition file (a user block just exported) into the
+    // library and rebuilds the pages, keeping the active one; the located
+    // error text, empty on success.
+    std::string AddDefinition(const std::filesystem::path& file);
     // One page per group, its pictures in reading order.
     void BuildPages();
     // Lays out the pictures of the active page.

@@ -67,7 +67,7 @@ void TPlcDialog::Show(const TControllerSettings& settings)
     pbaddr_->setText(QString::number(c.PBaddr));
     startUp_->setText(QString::number(c.StartUp));
     idText_->setText(toUnicode(settings.idText));
-    projectId_->setText(toUnicode(settings.projectId));
+    projectId_->setText(toUnicode(TPlc::shownProjectId(settings.projectId)));
 }
 
 TPlcConfig TPlcDialog::Config() const

@@ -22,6 +22,7 @@ private slots:
     void badOptions_data();
     void badOptions();
     void libraryErrorEndsProgram();
+    void firstStartMakesUserWorkspace();
 
 private:
     QString copyWorkspace(QTemporaryDir& dir)
@@ -85,6 +86,28 @@ void AppTest::libraryErrorEndsProgram()
     QVERIFY2(r.err.find("Modules.def") != std::string::npos, r.err.c_str());
     QVERIFY(!QFile::exists(dir.filePath("shot.png")));
     QVERIFY(!QFile::exists(dir.filePath("work.tqp")));
+}
+
+// Started where there is no library: the user's workspace is made (a copy
+// of the standard one) and the program starts there, on the demo.
+void AppTest::firstStartMakesUserWorkspace()
+{
+    QTemporaryDir home;
+    QTemporaryDir elsewhere;
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", home.path().toUtf8());
+    const auto r = runProgram(QUORIX_PROGRAM, { "--screenshot", "shot.png" }, elsewhere.path());
+    if (saved.isEmpty())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", saved);
+    QCOMPARE(r.status, 0);
+    const QDir workspace(home.filePath("quorix/workspace"));
+    QVERIFY(workspace.exists("Modules.def"));
+    QVERIFY(workspace.exists("demo.qpr"));
+    // The screenshot's name was given relative to where the program started.
+    QVERIFY(!QImage(QDir(elsewhere.path()).filePath("shot.png")).isNull());
+    QVERIFY2(r.err.find("quorix:") == std::string::npos, r.err.c_str()); // nothing was told
 }
 
 QTEST_GUILESS_MAIN(AppTest)

@@ -3,7 +3,9 @@
 
 #include "UiFixture.h"
 
+#include "Cp1250.h"
 #include "TController.h"
+#include "TLibReader.h"
 #include "TLoopbackStream.h"
 #include "TProjekt.h"
 
@@ -11,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <optional>
 #include <thread>
 
 using namespace qx;
@@ -36,6 +39,8 @@ class ControllerTest : public QObject {
 private slots:
     void writeOnDeadLineKeepsWindowResponsive();
     void simulatorIsTheDefaultPort();
+    void configWriteAndInfoOnTheDemo();
+    void portChangeWaitsForTheCallUnderWay();
 };
 
 void ControllerTest::writeOnDeadLineKeepsWindowResponsive()
@@ -84,6 +89,60 @@ void ControllerTest::simulatorIsTheDefaultPort()
     QTRY_VERIFY_WITH_TIMEOUT(ok.has_value(), 30000);
     QVERIFY(*ok);
     QVERIFY(!read.idText.empty());
+}
+
+// The configuration goes to the simulated controller through the session's
+// queue; "Info" reports the memory use of the compiled demo.
+void ControllerTest::configWriteAndInfoOnTheDemo()
+{
+    UiFixture f;
+    f.copyWorkspace();
+    QCOMPARE(loadLibrary(f.library, f.startDir()), std::string());
+    TProjekt project(&f.library);
+    project.startDir = f.startDir();
+    QCOMPARE(project.Open(pathText(f.startDir() / "demo.qpr")), std::string());
+    TController controller(project);
+
+    std::optional<TControllerSettings> read;
+    QVERIFY(controller.ReadSettings([&](bool success, const TControllerSettings& s) {
+        QVERIFY(success);
+        read = s;
+    }));
+    QTRY_VERIFY_WITH_TIMEOUT(read.has_value(), 30000);
+    std::optional<bool> written;
+    QVERIFY(controller.WriteConfig(read->config, [&](bool ok) { written = ok; }));
+    QVERIFY(controller.Busy());
+    QTRY_VERIFY_WITH_TIMEOUT(written.has_value(), 30000);
+    QVERIFY(*written);
+    QVERIFY(!controller.Busy());
+
+    bool error = true;
+    const std::vector<std::string> report = controller.Info(error);
+    QVERIFY(!error);
+    QVERIFY(report.size() > 1);
+    QVERIFY(project.compiled);
+}
+
+// Choosing another port while a call waits on a dead line: the call ends
+// first and still reports, and the controller takes new calls.
+void ControllerTest::portChangeWaitsForTheCallUnderWay()
+{
+    UiFixture f;
+    TProjekt project(&f.library);
+    TController controller(project);
+    TController::TPortChoice dead;
+    dead.timeoutMs = 50;
+    controller.UseStream(std::make_unique<DeadLine>(), dead);
+    std::optional<bool> ok;
+    QVERIFY(controller.ReadSettings([&](bool success, const TControllerSettings&) { ok = success; }));
+    QCOMPARE(controller.OpenPort(TController::TPortChoice {}), std::string());
+    QTRY_VERIFY_WITH_TIMEOUT(ok.has_value(), 30000);
+    QVERIFY(!*ok);
+    QVERIFY(!controller.Busy());
+    std::optional<bool> again;
+    QVERIFY(controller.ReadSettings([&](bool success, const TControllerSettings&) { again = success; }));
+    QTRY_VERIFY_WITH_TIMEOUT(again.has_value(), 30000);
+    QVERIFY(*again);
 }
 
 QTEST_MAIN(ControllerTest)

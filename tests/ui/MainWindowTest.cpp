@@ -7,7 +7,9 @@
 #include "TController.h"
 #include "THlavni_formular.h"
 #include "TKnihovna_prvku.h"
+#include "TLibrary.h"
 #include "TLinkState.h"
+#include "TModulePicture.h"
 #include "TOdkaz.h"
 #include "TProjekt.h"
 #include "TSchema.h"
@@ -16,8 +18,10 @@
 
 #include <QAction>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QPrinter>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTest>
@@ -60,6 +64,8 @@ private slots:
     void monitorDemoOnSimulator();
     void newProjectAndRenameQuestions();
     void recentProjectsAndSaveAs();
+    void printSetAndPrinting();
+    void createBlockJoinsLibraryWindow();
 };
 
 void MainWindowTest::commandTable_data()
@@ -117,8 +123,7 @@ void MainWindowTest::commandTable()
     QVERIFY(action);
     QCOMPARE(action->text(), caption);
     QCOMPARE(action->shortcut(), QKeySequence(shortcut));
-    static const std::set<QString> later = { "NastrojeVytvorBlok", "NastrojeNajdiOdkaz", "NastrojeAliasy",
-                                             "TiskRozlozeni", "TiskNastaveni", "TiskProjekt" };
+    static const std::set<QString> later = { "NastrojeNajdiOdkaz", "NastrojeAliasy" };
     bool found = false;
     for (const TMenuCommand& c : THlavni_formular::Commands())
         if (QString::fromUtf8(c.id.data(), c.id.size()) == id) {
@@ -406,6 +411,95 @@ void MainWindowTest::recentProjectsAndSaveAs()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), before);
     QVERIFY(w->Project().fileName.find("demo.qpr") != std::string::npos);
+}
+
+// PrintSet comes in with the window and goes out with the other settings;
+// "Tisk" and "Vytiskni projekt" print a page per sheet (here into a PDF); a
+// new page size gives views of the new size.
+void MainWindowTest::printSetAndPrinting()
+{
+    UiFixture f;
+    f.copyWorkspace();
+    f.writeFile("quorix.ini", "[PrintSet]\r\nPage=1\r\nLeft=12\r\n");
+    {
+        auto w = f.window();
+        QCOMPARE(w->Project().page.width, 756); // A4 portrait
+        QCOMPARE(w->Project().page.left, 12);
+        QVERIFY(w->StartUp(QString::fromStdString((f.startDir() / "demo.qpr").string())));
+        for (const char* id : { "ListTisk", "ListRazitko", "TiskProjekt", "TiskRozlozeni", "TiskNastaveni" })
+            QVERIFY2(w->Action(id)->isEnabled(), id);
+
+        const QString pdf = f.dir.filePath("sheet.pdf");
+        w->Printer().setOutputFormat(QPrinter::PdfFormat);
+        w->Printer().setOutputFileName(pdf);
+        w->ListTisk();
+        QVERIFY2(f.told.isEmpty(), qPrintable(f.told.join('\n')));
+        QVERIFY(QFileInfo(pdf).size() > 0);
+        QFile::remove(pdf);
+        w->TiskProjekt();
+        QVERIFY(f.told.isEmpty());
+        QVERIFY(QFileInfo(pdf).size() > 0);
+
+        TSchema* sheet = w->Project().current;
+        w->Project().page.SetSize(2); // A3 landscape, as "Rozložení" takes it
+        w->PageChanged(true);
+        QCOMPARE(w->Tabs()->count(), 2);
+        QVERIFY(w->View(sheet));
+        QVERIFY(w->View(sheet)->width() >= 1512);
+        w->Project().page.left = 7;
+        QVERIFY(w->close());
+    }
+    TSettingsFile saved;
+    saved.Load(TFileSystem::Local(), f.startDir() / "quorix.ini");
+    QCOMPARE(saved.ReadInteger("PrintSet", "Page", -1), 2);
+    QCOMPARE(saved.ReadInteger("PrintSet", "Left", -1), 7);
+}
+
+// "Vytvoř blok" on the demo's control sheet: the block is written under the
+// start directory and its picture is in the library window at once; a second
+// export of that name keeps the module read and says when it is read.
+void MainWindowTest::createBlockJoinsLibraryWindow()
+{
+    UiFixture f;
+    f.copyWorkspace();
+    auto w = f.window();
+    w->writeOnClose = false;
+    QVERIFY(w->StartUp(QString::fromStdString((f.startDir() / "demo.qpr").string())));
+    TProjekt& project = w->Project();
+    w->Tabs()->setCurrentIndex(0);
+    w->ListZavrit(); // the tank model goes; the control sheet stays
+    QCOMPARE(project.sheets.size(), size_t(1));
+    project.SetName("Rizeni");
+    int inputs = 0;
+    for (TOdkaz* link : project.links.sources)
+        if (link->Name() == "hladina")
+            link->SetAlias("Hl" + std::to_string(++inputs));
+    project.links.FindDefinition("cerpadlo")->SetAlias("Pump");
+    project.links.FindDefinition("starty")->SetAlias("Starts");
+
+    auto pictures = [&] {
+        int n = 0;
+        for (int i = 0; i < w->LibraryWindow().PageCount(); ++i)
+            for (TModulePicture* p : w->LibraryWindow().Pages()->widget(i)->findChildren<TModulePicture*>())
+                n += p != nullptr;
+        return n;
+    };
+    const int before = pictures();
+    QVERIFY(!f.library.find("Rizeni"));
+    w->NastrojeVytvorBlok();
+    QCOMPARE(f.told, QStringList { QStringLiteral("Uživatelský blok Rizeni uložen.") });
+    QVERIFY(std::filesystem::exists(f.startDir() / "library" / "users" / "Rizeni.def"));
+    const TPrototyp* block = f.library.find("Rizeni");
+    QVERIFY(block);
+    QCOMPARE(block->inputs, 3);
+    QCOMPARE(pictures(), before + 1);
+
+    f.told.clear();
+    w->NastrojeVytvorBlok();
+    QCOMPARE(f.told.size(), 1);
+    QVERIFY(f.told[0].startsWith(QStringLiteral("Uživatelský blok Rizeni uložen.\n")));
+    QCOMPARE(f.library.find("Rizeni"), block);
+    QCOMPARE(pictures(), before + 1);
 }
 
 QTEST_MAIN(MainWindowTest)
