@@ -4,6 +4,8 @@
 #include "Error.h"
 #include "TComDialog.h"
 #include "TController.h"
+#include "TEditHistory.h"
+#include "TFontMeasurer.h"
 #include "TGuiEvents.h"
 #include "THelpWindow.h"
 #include "TKnihovna_prvku.h"
@@ -12,6 +14,8 @@
 #include "TPlcDialog.h"
 #include "TProjekt.h"
 #include "TSchema.h"
+#include "TSheetEditor.h"
+#include "TSheetPainter.h"
 #include "TSheetView.h"
 #include "TSplash.h"
 #include "TWindowPlacement.h"
@@ -47,6 +51,7 @@ using W = THlavni_formular;
 constexpr std::string_view kProjekt = "Projekt";
 constexpr std::string_view kNastroje = "Nástroje";
 constexpr std::string_view kTisk = "Tisk";
+constexpr std::string_view kUpravy = "Úpravy";
 constexpr std::string_view kNapoveda = "Nápověda";
 constexpr std::string_view kBar = "";
 // The row that stands for the recent-projects submenu.
@@ -87,6 +92,11 @@ const std::vector<TMenuCommand>& THlavni_formular::Commands()
         { "ProjektInfo", kProjekt, "Info", "Ctrl+I", &W::ProjektInfo },
         { kRecentId, kProjekt, "Poslední projekty", "", nullptr },
         { "ProjektKonec", kProjekt, "Konec", "Ctrl+Q", &W::ProjektKonec },
+        { "UpravyZpet", kUpravy, "Zpět", "Ctrl+Z", &W::UpravyZpet },
+        { "UpravyZnovu", kUpravy, "Znovu", "Ctrl+Y", &W::UpravyZnovu },
+        { "UpravyKopirovat", kUpravy, "Kopírovat", "Ctrl+C", &W::UpravyKopirovat },
+        { "UpravyVlozit", kUpravy, "Vložit", "Ctrl+V", &W::UpravyVlozit },
+        { "UpravySmazat", kUpravy, "Smazat", "Delete", &W::UpravySmazat },
         { "Editace", kBar, "Editace", "Ctrl+E", &W::Editace },
         { "NastrojeKnihovna", kNastroje, "Knihovna prvků", "Ctrl+K", &W::NastrojeKnihovna },
         { "NastrojeCOM", kNastroje, "COM", "Ctrl+Alt+C", &W::NastrojeCom },
@@ -138,7 +148,11 @@ THlavni_formular::THlavni_formular(TLibrary& library, const std::filesystem::pat
         SetStatus(cp(e.message()));
     }
     events_ = std::make_unique<TGuiEvents>(*this);
+    measurer_ = std::make_unique<TFontMeasurer>(TSheetPainter::SheetFont());
     project_ = std::make_unique<TProjekt>(&library_);
+    project_->SetMeasurer(measurer_.get());
+    history_ = std::make_unique<TEditHistory>(*project_);
+    editor_ = std::make_unique<TSheetEditor>(*project_, *history_);
     project_->startDir = startDir_;
     project_->SetEvents(events_.get());
     project_->recent.Bind(&settings_);
@@ -171,6 +185,8 @@ THlavni_formular::THlavni_formular(TLibrary& library, const std::filesystem::pat
     connect(escape, &QShortcut::activated, this, [this] {
         if (monitoring_)
             Editace();
+        else if (TSheetView* view = View(project_->current))
+            view->Escape();
     });
     readPlacement();
     UpdateActions();
@@ -295,6 +311,8 @@ void THlavni_formular::UpdateActions()
         bool enabled = c.handler != nullptr;
         if (c.menu == kProjekt || c.menu == kNastroje)
             enabled = enabled && editing;
+        if (c.menu == kUpravy)
+            enabled = enabled && editing && sheetSelected();
         a->setEnabled(enabled);
     }
     for (const char* id : { "ProjektKompilace", "ProjektDownload", "ProjektDownloadVzdy", "ProjektInfo",
@@ -347,7 +365,7 @@ void THlavni_formular::RebuildTabs()
         } else {
             auto* scroll = new QScrollArea;
             scroll->setBackgroundRole(QPalette::Dark);
-            scroll->setWidget(new TSheetView(*project_, *sheet));
+            scroll->setWidget(new TSheetView(*editor_, *sheet));
             page = scroll;
         }
         tabs_->addTab(page, cp(sheet->name));
@@ -490,6 +508,8 @@ bool THlavni_formular::StartUp(const QString& projectFile)
     }
     if (!opened)
         opened = project_->FindLastProject();
+    history_->Clear();
+    history_->MarkSaved();
     RebuildTabs();
     if (opened) {
         libraryWindow_->SetPage(settings_.ReadInteger(TKnihovna_prvku::kSection, "Page", 0));
@@ -548,6 +568,8 @@ void THlavni_formular::CloseProject()
         ProjektUlozit();
     dropTabs();
     project_->Close();
+    history_->Clear();
+    history_->MarkSaved();
     RebuildTabs();
 }
 
@@ -555,6 +577,7 @@ void THlavni_formular::ProjektNovy()
 {
     CloseProject();
     project_->NewSheet();
+    history_->MarkSaved();
     RebuildTabs();
 }
 
@@ -588,6 +611,8 @@ void THlavni_formular::OpenProject(const QString& fileName)
     dropTabs();
     splash_->show();
     const std::string error = project_->Open(fromUnicode(fileName));
+    history_->Clear();
+    history_->MarkSaved();
     splash_->hide();
     RebuildTabs();
     rebuildRecent();
@@ -603,6 +628,8 @@ void THlavni_formular::ProjektUlozit()
         return;
     }
     const std::string error = project_->Save(project_->fileName);
+    if (error.empty())
+        history_->MarkSaved();
     SetStatus(cp(error));
     if (!error.empty())
         Tell(cp(error));
@@ -623,6 +650,8 @@ void THlavni_formular::ProjektUlozitJako()
     if (QFileInfo::exists(file) && !Ask(QStringLiteral("Přepsat ") + file + QStringLiteral(" ?"), QStringLiteral("Quorix")))
         return;
     const std::string error = project_->Save(fromUnicode(file));
+    if (error.empty())
+        history_->MarkSaved();
     SetStatus(cp(error));
     if (!error.empty())
         Tell(cp(error));
@@ -1089,6 +1118,42 @@ void THlavni_formular::ListPrejmenovat()
         Tell(cp(e.message()));
     }
     RebuildTabs();
+}
+
+} // namespace qx
+
+namespace qx {
+
+// The edit menu acts on the visible sheet's view.
+
+void THlavni_formular::UpravyZpet()
+{
+    if (TSheetView* view = View(project_->current))
+        view->Undo();
+}
+
+void THlavni_formular::UpravyZnovu()
+{
+    if (TSheetView* view = View(project_->current))
+        view->Redo();
+}
+
+void THlavni_formular::UpravyKopirovat()
+{
+    if (TSheetView* view = View(project_->current))
+        view->Copy();
+}
+
+void THlavni_formular::UpravyVlozit()
+{
+    if (TSheetView* view = View(project_->current))
+        view->Paste();
+}
+
+void THlavni_formular::UpravySmazat()
+{
+    if (TSheetView* view = View(project_->current))
+        view->DeleteSelection();
 }
 
 } // namespace qx
