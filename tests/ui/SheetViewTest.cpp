@@ -29,6 +29,7 @@
 #include <QScrollArea>
 #include <QTableWidget>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <memory>
 
@@ -134,6 +135,7 @@ private slots:
 
     void cleanup()
     {
+        messages_.told.clear();
         scroll_.reset();
         editor_.reset();
         history_.reset();
@@ -206,18 +208,56 @@ private slots:
             QTableWidget* table = dialog.Table(TElementProperties::Parameters);
             QVERIFY(table);
             QCOMPARE(table->horizontalHeaderItem(0)->text(), QStringLiteral("Název"));
-            for (int r = 0; r < table->rowCount(); ++r)
-                if (table->item(r, 0)->text().startsWith(QStringLiteral("P ")))
-                    static_cast<QLineEdit*>(table->cellWidget(r, 1))->setText(QStringLiteral("7"));
+            QCOMPARE(table->rowHeight(0), TElementProperties::kRowHeight);
+            // A bad row and a good one: the first's message, the second stored.
+            for (int r = 0; r < table->rowCount(); ++r) {
+                auto* value = static_cast<QLineEdit*>(table->cellWidget(r, 1));
+                if (table->item(r, 0)->text() == QStringLiteral("P :"))
+                    value->setText(QStringLiteral("1+"));
+                if (table->item(r, 0)->text() == QStringLiteral("N :"))
+                    value->setText(QStringLiteral("12"));
+            }
             dialog.findChild<QPushButton*>(QStringLiteral("Potvrdit"))->click();
             shown = true;
         };
         QTest::mouseDClick(view_, Qt::LeftButton, {}, at(104, 104));
         QVERIFY(shown);
         const std::string t = text();
-        QVERIFY2(t.find("item P=7") != std::string::npos, t.c_str());
+        QVERIFY2(t.find("item P=5") != std::string::npos, t.c_str());
+        QVERIFY2(t.find("item N/=12") != std::string::npos, t.c_str());
+        QCOMPARE(messages_.told.size(), std::size_t(1));
+        QVERIFY(QString::fromStdString(messages_.told[0]).startsWith(QStringLiteral("P: ")));
         view_->Undo();
-        QVERIFY(text().find("item P=5") != std::string::npos);
+        QVERIFY(text().find("item N/=1\n") != std::string::npos || text().find("item N/=1\r") != std::string::npos);
+    }
+
+    void escapeCancelsAWireAndZoomKeepsSheetCoordinates()
+    {
+        twoWiredGates();
+        click(280, 112); // from the second gate's input B
+        QMouseEvent move(QEvent::MouseMove, at(200, 200), view_->mapToGlobal(at(200, 200)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(view_, &move);
+        QVERIFY(editor_->View().rubberWire);
+        QTest::keyClick(view_, Qt::Key_Escape);
+        QVERIFY(!editor_->View().rubberWire);
+        QCOMPARE(project_->current->wiring, nullptr);
+
+        // Twice the size: the same sheet points still hit the same pins.
+        const QSize normal = view_->size();
+        QWheelEvent wheel(QPointF(at(10, 10)), view_->mapToGlobal(QPointF(at(10, 10))), {}, QPoint(0, 360),
+                          Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view_, &wheel);
+        QVERIFY(view_->Zoom() > 1.9);
+        QVERIFY(view_->width() > normal.width());
+        const std::string before = text();
+        click(128, 104);
+        click(280, 112); // output Q to input B of the second gate
+        QVERIFY(text() != before);
+        QVERIFY2(text().find("pin[1:B]->pin[0:Q]") != std::string::npos, text().c_str());
+        QTest::keyClick(view_, Qt::Key_0, Qt::ControlModifier);
+        QCOMPARE(view_->Zoom(), 1.0);
+        QCOMPARE(view_->size(), normal);
     }
 
     void linkEditorLabelsANewLink()
