@@ -44,7 +44,7 @@ poll 100 test -s "$work/display"
 export DISPLAY=":$(head -n1 "$work/display")"
 poll 100 xdpyinfo
 
-(cd "$work/ws" && exec "$program") >"$work/quorix.log" 2>&1 &
+(cd "$work/ws" && QT_QPA_PLATFORM=xcb exec "$program") >"$work/quorix.log" 2>&1 &
 pids+=($!)
 poll 300 xdotool search --name "Knihovna prvk"
 poll 100 xdotool search --name "Quorix 3.0 for Dravik - Nov"
