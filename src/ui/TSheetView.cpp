@@ -4,6 +4,7 @@
 #include "Error.h"
 #include "TGrafPrvek.h"
 #include "TKoment.h"
+#include "TLinkRegistry.h"
 #include "TLibrary.h"
 #include "TModulePicture.h"
 #include "TOdkaz.h"
@@ -16,6 +17,7 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QDragEnterEvent>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -29,6 +31,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace qx {
 
@@ -38,6 +41,23 @@ constexpr int kLinkEditorWidth = 177;
 constexpr int kLinkEditorEntries = 30;
 constexpr double kZoomStep = 1.25;
 const QColor kGround(0xA0, 0xA0, 0xA0);
+
+// The link pop-up menu's entries by component name (captions UTF-8).
+struct TLinkMenuEntry {
+    std::string_view id;
+    std::string_view caption;
+};
+constexpr TLinkMenuEntry kLinkMenu[] = {
+    { "OdkazUpravit", "Upravit" },
+    { "OdkazPrejmenovat", "Přejmenovat" },
+    { "OdkazZdroj", "Zdroj" },
+    { "OdkazCil", "Cíl" },
+    { "OdkazPredchozi", "Předchozí" },
+    { "OdkazNasledujici", "Následující" },
+    { "OdkazDuplicitni", "Duplicitní" },
+    { "OdkazPrezdivka", "Přezdívka" },
+    { "OdkazFormat", "Formát" },
+};
 
 QRectF rectOf(const TEditRect& r) { return QRectF(r.x, r.y, r.width, r.height); }
 
@@ -296,20 +316,69 @@ void TSheetView::CancelInPlace()
 
 void TSheetView::openLinkMenu(const TEditorRequest& r)
 {
+    // The menu and the dialogs it opens are modal: nothing calls the engine
+    // while they are up, so the link stays valid until its command runs.
     auto& link = static_cast<TOdkaz&>(*r.object);
     QMenu menu(this);
-    const std::vector<std::string> entries = link.MenuEntries();
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        menu.addAction(toUnicode(entries[i]))->setData(qulonglong(i));
-    const int32_t x = link.x, y = link.y;
+    std::map<QAction*, std::string> commands;
+    for (const std::string& id : link.MenuEntries()) {
+        const auto entry = std::find_if(std::begin(kLinkMenu), std::end(kLinkMenu),
+                                        [&](const TLinkMenuEntry& e) { return e.id == id; });
+        if (entry == std::end(kLinkMenu))
+            continue;
+        const QString caption = QString::fromUtf8(entry->caption.data(), qsizetype(entry->caption.size()));
+        if (id == "OdkazFormat") {
+            QMenu* formats = menu.addMenu(caption);
+            for (std::size_t i = 0; i < TOdkaz::kFormatMenu.size(); ++i) {
+                const TFormatEntry& f = TOdkaz::kFormatMenu[i];
+                QAction* a = formats->addAction(toUnicode(std::string(f.caption)));
+                a->setCheckable(true);
+                a->setChecked(f.code == link.format);
+                commands[a] = "format:" + std::to_string(i);
+            }
+            continue;
+        }
+        commands[menu.addAction(caption)] = id;
+    }
     QAction* chosen = menu.exec(mapToGlobal(FromSheet(QPoint(r.x, r.y))));
-    if (!chosen || !ready())
+    if (!chosen || !commands.count(chosen) || !ready())
         return;
-    // The menu's own loop ran: find the link again by its position.
-    auto* again = dynamic_cast<TOdkaz*>(editor_.ObjectAt(x + 1, y + 1));
-    if (!again)
+    const std::string command = commands[chosen];
+    TLinkRegistry& links = project_.links;
+    TOdkaz* goTo = nullptr;
+    if (command.rfind("format:", 0) == 0) {
+        editor_.ChooseLinkFormat(link, std::stoul(command.substr(7)));
+    } else if (command == "OdkazUpravit") {
+        openLinkEditor(TEditorRequest { TEditorKind::LinkEditor, &link, r.x, r.y });
         return;
-    editor_.ChooseLinkFormat(*again, std::size_t(chosen->data().toULongLong()));
+    } else if (command == "OdkazPrezdivka") {
+        bool ok = false;
+        const QString alias = QInputDialog::getText(this, QString::fromUtf8("Přezdívka"), QString(), QLineEdit::Normal,
+                                                    toUnicode(link.alias), &ok);
+        if (ok)
+            editor_.SetLinkAlias(link, fromUnicode(alias));
+    } else if (command == "OdkazPrejmenovat") {
+        bool ok = false;
+        const std::string oldName = link.label;
+        const QString name = QInputDialog::getText(this, QString::fromUtf8("Přejmenovat"), QString(), QLineEdit::Normal,
+                                                   toUnicode(oldName), &ok);
+        if (ok && !name.isEmpty())
+            editor_.RenameLinks(oldName, fromUnicode(name));
+    } else if (command == "OdkazZdroj") {
+        goTo = links.Source(link);
+    } else if (command == "OdkazCil") {
+        goTo = links.Target(link);
+    } else if (command == "OdkazNasledujici") {
+        goTo = links.Next(link);
+    } else if (command == "OdkazPredchozi") {
+        goTo = links.Previous(link);
+    } else if (command == "OdkazDuplicitni") {
+        goTo = links.NextDuplicate(link);
+    }
+    if (goTo) {
+        editor_.Finish();
+        project_.GoTo(*goTo);
+    }
     sync();
 }
 
