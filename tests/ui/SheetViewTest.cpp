@@ -22,6 +22,8 @@
 #include "TextFile.h"
 
 #include <QComboBox>
+#include <QMenu>
+#include <QTimer>
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QMimeData>
@@ -273,6 +275,26 @@ private slots:
         QVERIFY(!view_->InPlaceEditor());
         const std::string t = text();
         QVERIFY2(t.find("run") != std::string::npos, t.c_str());
+
+        // Its pop-up menu by caption; "Upravit" opens the editor again.
+        QStringList captions;
+        QTimer::singleShot(0, this, [&captions] {
+            QTRY_VERIFY(QApplication::activePopupWidget());
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            for (QAction* a : menu->actions())
+                captions << a->text();
+            for (QAction* a : menu->actions())
+                if (a->text() == QStringLiteral("Upravit"))
+                    menu->setActiveAction(a);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        click(404, 308, {}, Qt::RightButton);
+        QCOMPARE(captions, QStringList({ "Upravit", "Přejmenovat", "Zdroj", "Předchozí", "Následující", "Přezdívka", "Formát" }));
+        QTRY_VERIFY(qobject_cast<QComboBox*>(view_->InPlaceEditor()));
+        QTest::keyClick(view_->InPlaceEditor()->focusWidget() ? view_->InPlaceEditor()->focusWidget() : view_->InPlaceEditor(),
+                        Qt::Key_Escape);
+        QVERIFY(!view_->InPlaceEditor());
+        QCOMPARE(text(), t);
         view_->Undo();
         QVERIFY(text().find("run") == std::string::npos);
     }
