@@ -113,8 +113,14 @@ TSheetView::TSheetView(TSheetEditor& editor, TSchema& sheet, QWidget* parent)
     connect(timer_, &QTimer::timeout, this, [this] {
         if (!ready())
             return timer_->stop();
-        editor_.Tick();
-        sync();
+        try {
+            editor_.Tick();
+            sync();
+        } catch (const Error& e) {
+            timer_->stop();
+            if (tell)
+                tell(toUnicode(e.message()));
+        }
     });
     runProperties = [this](TSheetEditor& engine, TEditorRequest request) {
         TPropertiesDialog dialog(engine, static_cast<TGrafPrvek&>(*request.object), this);
@@ -440,6 +446,17 @@ void TSheetView::Escape()
         return;
     editor_.Finish();
     sync();
+}
+
+bool TSheetView::event(QEvent* event)
+{
+    try {
+        return QWidget::event(event);
+    } catch (const Error& e) {
+        if (tell)
+            tell(toUnicode(e.message()));
+        return true;
+    }
 }
 
 // Painting.

@@ -80,6 +80,9 @@ public:
     std::function<void(const QString& text)> tell;
 
 protected:
+    // Every event under a guard: an engine or model error (a value that
+    // cannot be read, say) becomes a message instead of ending the program.
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

@@ -77,7 +77,8 @@ for _ in 1 2 3 4 5; do
   if poll 30 test -s "$work/ws/e2e.qpr" 2>/dev/null; then break; fi
 done
 poll 100 test -s "$work/ws/e2e.qpr"
-xdotool key ctrl+F9
+# The keys reach the window once it has the focus again: click empty sheet.
+xdotool mousemove 500 450 click 1 key ctrl+F9
 poll 300 sh -c "! xdotool search --name 'Uložit projekt'"
 
 saved=$(cat "$work/ws/e2e.qpr")
