@@ -14,6 +14,10 @@ pids=()
 cleanup() {
   # QX_XVFB_FAILED names a file to keep the screen in (XWD) when a step failed.
   local status=$?
+  if [[ $status -ne 0 ]]; then
+    echo "--- quorix:" >&2; cat "$work/quorix.log" >&2 || true
+    echo "--- Xvfb:" >&2; tail -n 5 "$work/xvfb.log" >&2 || true
+  fi
   if [[ $status -ne 0 && -n ${QX_XVFB_FAILED:-} && -f $work/Xvfb_screen0 ]]; then cp "$work/Xvfb_screen0" "$QX_XVFB_FAILED"; fi
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
   rm -rf "$work"
