@@ -14,6 +14,7 @@
 // and monitors it for that many seconds. A screenshot run leaves the
 // settings and the work file alone.
 
+#include "TApplication.h"
 #include "Cp1250.h"
 #include "Error.h"
 #include "TController.h"
@@ -73,7 +74,7 @@ int main(int argc, char** argv)
             return 0;
         }
     }
-    QApplication app(argc, argv);
+    qx::TApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(qx::THlavni_formular::kApplicationTitle));
 
     QString project;
@@ -146,6 +147,7 @@ int main(int argc, char** argv)
         window.writeOnClose = false;
         window.ask = [](const QString&, const QString&) { return false; };
         window.tell = [](const QString& text) { std::cerr << "quorix: " << text.toStdString() << "\n"; };
+        app.report = nullptr; // already on standard error
     }
     if (!window.StartUp(project))
         return 1;

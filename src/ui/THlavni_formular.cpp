@@ -7,6 +7,8 @@
 #include "PrinterSetup.h"
 #include "TComDialog.h"
 #include "TController.h"
+#include "TEditHistory.h"
+#include "TFontMeasurer.h"
 #include "TGuiEvents.h"
 #include "THelpWindow.h"
 #include "TKnihovna_prvku.h"
@@ -17,6 +19,8 @@
 #include "TRazitko.h"
 #include "TRozlozeni.h"
 #include "TSchema.h"
+#include "TSheetEditor.h"
+#include "TSheetPainter.h"
 #include "TSheetPrinter.h"
 #include "TSheetView.h"
 #include "TSplash.h"
@@ -54,6 +58,7 @@ using W = THlavni_formular;
 constexpr std::string_view kProjekt = "Projekt";
 constexpr std::string_view kNastroje = "Nástroje";
 constexpr std::string_view kTisk = "Tisk";
+constexpr std::string_view kUpravy = "Úpravy";
 constexpr std::string_view kNapoveda = "Nápověda";
 constexpr std::string_view kBar = "";
 // The row that stands for the recent-projects submenu.
@@ -95,6 +100,11 @@ const std::vector<TMenuCommand>& THlavni_formular::Commands()
         { "ProjektInfo", kProjekt, "Info", "Ctrl+I", &W::ProjektInfo },
         { kRecentId, kProjekt, "Poslední projekty", "", nullptr },
         { "ProjektKonec", kProjekt, "Konec", "Ctrl+Q", &W::ProjektKonec },
+        { "UpravyZpet", kUpravy, "Zpět", "Ctrl+Z", &W::UpravyZpet },
+        { "UpravyZnovu", kUpravy, "Znovu", "Ctrl+Y", &W::UpravyZnovu },
+        { "UpravyKopirovat", kUpravy, "Kopírovat", "Ctrl+C", &W::UpravyKopirovat },
+        { "UpravyVlozit", kUpravy, "Vložit", "Ctrl+V", &W::UpravyVlozit },
+        { "UpravySmazat", kUpravy, "Smazat", "Delete", &W::UpravySmazat },
         { "Editace", kBar, "Editace", "Ctrl+E", &W::Editace },
         { "NastrojeKnihovna", kNastroje, "Knihovna prvků", "Ctrl+K", &W::NastrojeKnihovna },
         { "NastrojeCOM", kNastroje, "COM", "Ctrl+Alt+C", &W::NastrojeCom },
@@ -146,7 +156,11 @@ THlavni_formular::THlavni_formular(TLibrary& library, const std::filesystem::pat
         SetStatus(cp(e.message()));
     }
     events_ = std::make_unique<TGuiEvents>(*this);
+    measurer_ = std::make_unique<TFontMeasurer>(TSheetPainter::SheetFont());
     project_ = std::make_unique<TProjekt>(&library_);
+    project_->SetMeasurer(measurer_.get());
+    history_ = std::make_unique<TEditHistory>(*project_);
+    editor_ = std::make_unique<TSheetEditor>(*project_, *history_);
     project_->startDir = startDir_;
     readPrintSet(settings_, project_->page);
     project_->SetEvents(events_.get());
@@ -180,6 +194,8 @@ THlavni_formular::THlavni_formular(TLibrary& library, const std::filesystem::pat
     connect(escape, &QShortcut::activated, this, [this] {
         if (monitoring_)
             Editace();
+        else if (TSheetView* view = View(project_->current))
+            view->Escape();
     });
     readPlacement();
     UpdateActions();
@@ -304,6 +320,8 @@ void THlavni_formular::UpdateActions()
         bool enabled = c.handler != nullptr;
         if (c.menu == kProjekt || c.menu == kNastroje)
             enabled = enabled && editing;
+        if (c.menu == kUpravy)
+            enabled = enabled && editing && sheetSelected();
         a->setEnabled(enabled);
     }
     for (const char* id : { "ProjektKompilace", "ProjektDownload", "ProjektDownloadVzdy", "ProjektInfo",
@@ -356,7 +374,7 @@ void THlavni_formular::RebuildTabs()
         } else {
             auto* scroll = new QScrollArea;
             scroll->setBackgroundRole(QPalette::Dark);
-            scroll->setWidget(new TSheetView(*project_, *sheet));
+            scroll->setWidget(new TSheetView(*editor_, *sheet));
             page = scroll;
         }
         tabs_->addTab(page, cp(sheet->name));
@@ -500,6 +518,8 @@ bool THlavni_formular::StartUp(const QString& projectFile)
     }
     if (!opened)
         opened = project_->FindLastProject();
+    history_->Clear();
+    history_->MarkSaved();
     RebuildTabs();
     if (opened) {
         libraryWindow_->SetPage(settings_.ReadInteger(TKnihovna_prvku::kSection, "Page", 0));
@@ -558,6 +578,8 @@ void THlavni_formular::CloseProject()
         ProjektUlozit();
     dropTabs();
     project_->Close();
+    history_->Clear();
+    history_->MarkSaved();
     RebuildTabs();
 }
 
@@ -565,6 +587,7 @@ void THlavni_formular::ProjektNovy()
 {
     CloseProject();
     project_->NewSheet();
+    history_->MarkSaved();
     RebuildTabs();
 }
 
@@ -598,6 +621,8 @@ void THlavni_formular::OpenProject(const QString& fileName)
     dropTabs();
     splash_->show();
     const std::string error = project_->Open(fromUnicode(fileName));
+    history_->Clear();
+    history_->MarkSaved();
     splash_->hide();
     RebuildTabs();
     rebuildRecent();
@@ -613,6 +638,8 @@ void THlavni_formular::ProjektUlozit()
         return;
     }
     const std::string error = project_->Save(project_->fileName);
+    if (error.empty())
+        history_->MarkSaved();
     SetStatus(cp(error));
     if (!error.empty())
         Tell(cp(error));
@@ -633,6 +660,8 @@ void THlavni_formular::ProjektUlozitJako()
     if (QFileInfo::exists(file) && !Ask(QStringLiteral("Přepsat ") + file + QStringLiteral(" ?"), QStringLiteral("Quorix")))
         return;
     const std::string error = project_->Save(fromUnicode(file));
+    if (error.empty())
+        history_->MarkSaved();
     SetStatus(cp(error));
     if (!error.empty())
         Tell(cp(error));
@@ -1190,6 +1219,42 @@ void THlavni_formular::ListPrejmenovat()
         Tell(cp(e.message()));
     }
     RebuildTabs();
+}
+
+} // namespace qx
+
+namespace qx {
+
+// The edit menu acts on the visible sheet's view.
+
+void THlavni_formular::UpravyZpet()
+{
+    if (TSheetView* view = View(project_->current))
+        view->Undo();
+}
+
+void THlavni_formular::UpravyZnovu()
+{
+    if (TSheetView* view = View(project_->current))
+        view->Redo();
+}
+
+void THlavni_formular::UpravyKopirovat()
+{
+    if (TSheetView* view = View(project_->current))
+        view->Copy();
+}
+
+void THlavni_formular::UpravyVlozit()
+{
+    if (TSheetView* view = View(project_->current))
+        view->Paste();
+}
+
+void THlavni_formular::UpravySmazat()
+{
+    if (TSheetView* view = View(project_->current))
+        view->DeleteSelection();
 }
 
 } // namespace qx

@@ -32,6 +32,9 @@ class QTimer;
 namespace qx {
 
 class TController;
+class TEditHistory;
+class TFontMeasurer;
+class TSheetEditor;
 class TGuiEvents;
 class THelpWindow;
 class TKnihovna_prvku;
@@ -78,6 +81,8 @@ public:
     bool writeOnClose = true;
 
     TProjekt& Project() const { return *project_; }
+    TSheetEditor& Editor() const { return *editor_; }
+    TEditHistory& History() const { return *history_; }
     TController& Controller() const { return *controller_; }
     TKnihovna_prvku& LibraryWindow() const { return *libraryWindow_; }
     TSettingsFile& Settings() { return settings_; }
@@ -155,6 +160,11 @@ public:
     // The page setup changed: every sheet repainted, the views made anew
     // when the page's size changed.
     void PageChanged(bool sizeChanged);
+    void UpravyZpet();
+    void UpravyZnovu();
+    void UpravyKopirovat();
+    void UpravyVlozit();
+    void UpravySmazat();
 
     // Opens a project file as "Otevřít" does once the file is chosen.
     void OpenProject(const QString& fileName);
@@ -184,8 +194,11 @@ private:
     TLibrary& library_;
     std::filesystem::path startDir_;
     TSettingsFile settings_;
+    std::unique_ptr<TFontMeasurer> measurer_; // outlives the project
     std::unique_ptr<TGuiEvents> events_;
     std::unique_ptr<TProjekt> project_;
+    std::unique_ptr<TEditHistory> history_;
+    std::unique_ptr<TSheetEditor> editor_;
     TController* controller_;
     TKnihovna_prvku* libraryWindow_;
     TSplash* splash_;

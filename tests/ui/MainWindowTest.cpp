@@ -328,6 +328,8 @@ void MainWindowTest::monitorDemoOnSimulator()
     QVERIFY(!w->Action("Run")->isEnabled());
     QCOMPARE(w->Action("NazvyHodnoty")->text(), QStringLiteral("Hodnoty"));
     QVERIFY(!w->Action("ProjektDownload")->isEnabled());
+    for (const char* id : { "UpravyZpet", "UpravyZnovu", "UpravyKopirovat", "UpravyVlozit", "UpravySmazat" })
+        QVERIFY2(!w->Action(id)->isEnabled(), id);
 
     QTRY_VERIFY_WITH_TIMEOUT(w->StatusText().startsWith("Run  Perioda="), 60000);
     QTRY_COMPARE_WITH_TIMEOUT(w->Action("Run")->text(), QStringLiteral("Wait"), 5000);
@@ -350,6 +352,7 @@ void MainWindowTest::monitorDemoOnSimulator()
     QCOMPARE(w->Action("NazvyHodnoty")->text(), QStringLiteral("Názvy"));
     QCOMPARE(shownLink(sheet, "hladina"), names);
     QVERIFY(w->Action("Run")->isEnabled());
+    QVERIFY(w->Action("UpravyZpet")->isEnabled());
 }
 
 void MainWindowTest::newProjectAndRenameQuestions()
