@@ -7,12 +7,14 @@
 #include "PrinterSetup.h"
 #include "TComDialog.h"
 #include "TController.h"
+#include "TCrossRefDock.h"
 #include "TGuiEvents.h"
 #include "THelpWindow.h"
 #include "TKnihovna_prvku.h"
 #include "TLibrary.h"
 #include "TLinkState.h"
 #include "TPlcDialog.h"
+#include "TProjectGuard.h"
 #include "TProjekt.h"
 #include "TRazitko.h"
 #include "TRozlozeni.h"
@@ -20,6 +22,7 @@
 #include "TSheetPrinter.h"
 #include "TSheetView.h"
 #include "TSplash.h"
+#include "TTrendDock.h"
 #include "TWindowPlacement.h"
 
 #include <QAction>
@@ -104,6 +107,8 @@ const std::vector<TMenuCommand>& THlavni_formular::Commands()
         { "NastrojeNajdiOdkaz", kNastroje, "Najdi odkaz", "Ctrl+F", nullptr },
         { "NastrojeAliasy", kNastroje, "Aliasy", "Ctrl+A", nullptr },
         { "NastrojePorovnat", kNastroje, "Porovnat projekty", "", &W::NastrojePorovnat },
+        { "NastrojeKrizoveOdkazy", kNastroje, "Křížové odkazy", "", &W::NastrojeKrizoveOdkazy },
+        { "NastrojePrubehy", kNastroje, "Průběhy", "", &W::NastrojePrubehy },
         { "Reset", kBar, "Reset", "Ctrl+F2", &W::PlcReset },
         { "Step", kBar, "Step", "F8", &W::PlcStep },
         { "Run", kBar, "Run", "F9", &W::PlcRun },
@@ -170,6 +175,19 @@ THlavni_formular::THlavni_formular(TLibrary& library, const std::filesystem::pat
     timer_ = new QTimer(this);
     timer_->setInterval(kTimerMs);
     connect(timer_, &QTimer::timeout, this, &THlavni_formular::Tick);
+
+    guard_ = new TProjectGuard(*project_, settings_, this);
+    guard_->ask = [this](const std::string& text) { return Ask(cp(text), QString::fromUtf8(kApplicationTitle)); };
+    guard_->status = [this](const std::string& text) { SetStatus(cp(text)); };
+    crossDock_ = new TCrossRefDock(*project_, this);
+    trendDock_ = new TTrendDock(this);
+    trendDock_->tell = [this](const QString& text) { Tell(text); };
+    crossDock_->watch = [this](TOdkaz& link) { trendDock_->Watch(link); };
+    controller_->polled = [dock = trendDock_] { dock->Polled(); };
+    addDockWidget(Qt::RightDockWidgetArea, crossDock_);
+    addDockWidget(Qt::BottomDockWidgetArea, trendDock_);
+    crossDock_->hide();
+    trendDock_->hide();
 
     libraryWindow_ = new TKnihovna_prvku(library_, this);
     connect(libraryWindow_, &TKnihovna_prvku::ShownChanged, this, [this] { UpdateActions(); });
@@ -556,6 +574,8 @@ void THlavni_formular::CloseProject()
 {
     if (project_->Unsaved() && Ask(kSaveQuestion, cp(project_->name)))
         ProjektUlozit();
+    guard_->Closing();
+    trendDock_->Clear();
     dropTabs();
     project_->Close();
     RebuildTabs();
@@ -595,9 +615,13 @@ void THlavni_formular::dropTabs()
 
 void THlavni_formular::OpenProject(const QString& fileName)
 {
+    bool readOnly = false;
+    if (!guard_->Lock(fromUnicode(fileName), readOnly))
+        return;
+    trendDock_->Clear();
     dropTabs();
     splash_->show();
-    const std::string error = project_->Open(fromUnicode(fileName));
+    const std::string error = guard_->Open(fromUnicode(fileName), readOnly);
     splash_->hide();
     RebuildTabs();
     rebuildRecent();
@@ -616,6 +640,8 @@ void THlavni_formular::ProjektUlozit()
     SetStatus(cp(error));
     if (!error.empty())
         Tell(cp(error));
+    else
+        guard_->Saved();
     RefreshCaption();
 }
 
@@ -636,6 +662,8 @@ void THlavni_formular::ProjektUlozitJako()
     SetStatus(cp(error));
     if (!error.empty())
         Tell(cp(error));
+    else
+        guard_->Saved();
     RefreshCaption();
     rebuildRecent();
 }
@@ -741,6 +769,24 @@ void THlavni_formular::NastrojePorovnat()
     state.resetRequest = state.stepRequest = state.runRequest = state.waitRequest = false;
     state.compareRequested = true;
     startWorker(kCompiling);
+}
+
+void THlavni_formular::NastrojeKrizoveOdkazy()
+{
+    crossDock_->setVisible(!crossDock_->isVisible());
+    if (crossDock_->isVisible())
+        crossDock_->Refresh();
+}
+
+void THlavni_formular::NastrojePrubehy() { trendDock_->setVisible(!trendDock_->isVisible()); }
+
+void THlavni_formular::ProjectChanged(TPrvek* removing)
+{
+    if (!crossDock_)
+        return; // still being built
+    if (removing)
+        trendDock_->Forget(*removing);
+    crossDock_->Changed();
 }
 
 void THlavni_formular::NastrojeKnihovna()

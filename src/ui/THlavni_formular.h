@@ -32,6 +32,10 @@ class QTimer;
 namespace qx {
 
 class TController;
+class TCrossRefDock;
+class TProjectGuard;
+class TPrvek;
+class TTrendDock;
 class TGuiEvents;
 class THelpWindow;
 class TKnihovna_prvku;
@@ -128,6 +132,8 @@ public:
     void NastrojePlc();
     void NastrojeUpgrade();
     void NastrojePorovnat();
+    void NastrojeKrizoveOdkazy();
+    void NastrojePrubehy();
     void NastrojeVytvorBlok();
     void TiskRozlozeni();
     void TiskNastaveni();
@@ -160,6 +166,13 @@ public:
     void OpenProject(const QString& fileName);
     // Asks "Uložit?" when the project has unsaved changes, then closes it.
     void CloseProject();
+
+    // The docks "Křížové odkazy" and "Průběhy", autosave and the lock.
+    TCrossRefDock& CrossReferences() const { return *crossDock_; }
+    TTrendDock& Trends() const { return *trendDock_; }
+    TProjectGuard& Guard() const { return *guard_; }
+    // The project changed (an object about to be removed, when given).
+    void ProjectChanged(TPrvek* removing);
 
     // One timer tick (tests call it to avoid waiting).
     void Tick();
@@ -196,6 +209,9 @@ private:
     QMenu* recentMenu_ = nullptr;
     QLabel* status_;
     QTimer* timer_;
+    TProjectGuard* guard_ = nullptr;
+    TCrossRefDock* crossDock_ = nullptr;
+    TTrendDock* trendDock_ = nullptr;
     std::map<std::string, QAction*, std::less<>> actions_;
     std::map<QString, QMenu*> menus_;
 
