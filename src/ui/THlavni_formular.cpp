@@ -510,14 +510,25 @@ bool THlavni_formular::StartUp(const QString& projectFile)
 
     bool opened = false;
     dropTabs();
-    if (!projectFile.isEmpty()) {
-        const std::string text = project_->Open(fromUnicode(projectFile));
+    bool readOnly = false;
+    if (!projectFile.isEmpty() && guard_->Lock(fromUnicode(projectFile), readOnly)) {
+        const std::string text = guard_->Open(fromUnicode(projectFile), readOnly);
         if (!text.empty())
             Tell(cp(text));
         opened = text.empty();
     }
-    if (!opened)
+    if (!opened) {
         opened = project_->FindLastProject();
+        // The last project is locked like one opened; cancelled, a new one.
+        if (opened && !project_->fileName.empty()) {
+            if (guard_->Lock(project_->fileName, readOnly)) {
+                project_->readOnly = readOnly;
+            } else {
+                project_->Close();
+                opened = false;
+            }
+        }
+    }
     RebuildTabs();
     if (opened) {
         libraryWindow_->SetPage(settings_.ReadInteger(TKnihovna_prvku::kSection, "Page", 0));

@@ -136,7 +136,10 @@ void TTrendDock::Redraw()
 {
     chart_->removeAllSeries();
     for (QAbstractAxis* axis : chart_->axes())
+    {
         chart_->removeAxis(axis);
+        delete axis;
+    }
     const std::vector<TTrendRecorder::Signal> watched = recorder_.Signals();
     const std::vector<TTrendRecorder::Sample> samples = recorder_.Samples();
     auto* timeAxis = new QValueAxis();
