@@ -7,6 +7,7 @@
 #include <QChartView>
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QGraphicsLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineSeries>
@@ -30,8 +31,24 @@ TTrendDock::TTrendDock(QWidget* parent) : QDockWidget(QString::fromUtf8(kTitle),
     layout->setContentsMargins(2, 2, 2, 2);
 
     chart_ = new QChart();
-    chart_->legend()->setAlignment(Qt::AlignBottom);
+    chart_->legend()->hide(); // the signal list below shows the names in their colours
     chart_->setMargins(QMargins(2, 2, 2, 2));
+    // The axes stay; the series are made anew at every redraw. Bits share
+    // a second axis of their own (0 and 1), so that a step stays visible
+    // beside a word's large values.
+    timeAxis_ = new QValueAxis();
+    timeAxis_->setTitleText(QStringLiteral("čas [s]"));
+    timeAxis_->setLabelFormat(QStringLiteral("%.1f"));
+    valueAxis_ = new QValueAxis();
+    valueAxis_->setLabelFormat(QStringLiteral("%g"));
+    bitAxis_ = new QValueAxis();
+    bitAxis_->setRange(-0.1, 1.1);
+    bitAxis_->setTickCount(2);
+    bitAxis_->setLabelFormat(QStringLiteral("%.0f"));
+    bitAxis_->setVisible(false);
+    chart_->addAxis(timeAxis_, Qt::AlignBottom);
+    chart_->addAxis(valueAxis_, Qt::AlignLeft);
+    chart_->addAxis(bitAxis_, Qt::AlignRight);
     view_ = new QChartView(chart_, body);
     view_->setRenderHint(QPainter::Antialiasing);
     view_->setMinimumSize(320, 200);
@@ -52,7 +69,7 @@ TTrendDock::TTrendDock(QWidget* parent) : QDockWidget(QString::fromUtf8(kTitle),
     bar->addWidget(export_);
 
     list_ = new QListWidget(body);
-    list_->setMaximumHeight(60);
+    list_->setMaximumHeight(list_->fontMetrics().height() * 2);
     list_->setFlow(QListView::LeftToRight);
 
     layout->addWidget(view_, 1);
@@ -110,6 +127,15 @@ void TTrendDock::Watch(TItem& item)
     show();
 }
 
+bool TTrendDock::Watch(TProjekt& project, const std::string& name)
+{
+    if (!recorder_.Add(project, name))
+        return false;
+    listSignals();
+    show();
+    return true;
+}
+
 void TTrendDock::Forget(const TPrvek& object)
 {
     const size_t before = recorder_.Signals().size();
@@ -135,18 +161,11 @@ void TTrendDock::listSignals()
 void TTrendDock::Redraw()
 {
     chart_->removeAllSeries();
-    for (QAbstractAxis* axis : chart_->axes())
-    {
-        chart_->removeAxis(axis);
-        delete axis;
-    }
     const std::vector<TTrendRecorder::Signal> watched = recorder_.Signals();
     const std::vector<TTrendRecorder::Sample> samples = recorder_.Samples();
-    auto* timeAxis = new QValueAxis();
-    timeAxis->setTitleText(QStringLiteral("čas [s]"));
-    auto* valueAxis = new QValueAxis();
-    chart_->addAxis(timeAxis, Qt::AlignBottom);
-    chart_->addAxis(valueAxis, Qt::AlignLeft);
+    QValueAxis* timeAxis = timeAxis_;
+    QValueAxis* valueAxis = valueAxis_;
+    QValueAxis* bitAxis = nullptr;
     const double end = samples.empty() ? recorder_.Window() : samples.back().time;
     const double begin = samples.empty() ? 0 : std::max(samples.front().time, end - recorder_.Window());
     timeAxis->setRange(begin, std::max(end, begin + 1));
@@ -167,15 +186,31 @@ void TTrendDock::Redraw()
                 series->append(sample.time, *previous); // the step
             series->append(sample.time, v);
             previous = v;
-            low = std::min(low, v);
-            high = std::max(high, v);
+            if (!bit) {
+                low = std::min(low, v);
+                high = std::max(high, v);
+            }
         }
         chart_->addSeries(series);
+        if (int(c) < list_->count())
+            list_->item(int(c))->setForeground(series->pen().color());
         series->attachAxis(timeAxis);
-        series->attachAxis(valueAxis);
+        if (bit) {
+            bitAxis = bitAxis_;
+            series->attachAxis(bitAxis);
+        } else {
+            series->attachAxis(valueAxis);
+        }
     }
+    bitAxis_->setVisible(bitAxis != nullptr);
     const double margin = (high - low) * 0.05;
-    valueAxis->setRange(low - margin, high + margin);
+    valueAxis->setRange(low < 0 ? low - margin : low, high + margin);
+    valueAxis->applyNiceNumbers();
+    // The axes' labels take their new widths now, not at the next paint.
+    if (QGraphicsLayout* layout = chart_->layout()) {
+        layout->invalidate();
+        layout->activate();
+    }
 }
 
 std::string TTrendDock::Export(const QString& fileName)

@@ -21,12 +21,14 @@ class QTimer;
 QT_BEGIN_NAMESPACE
 class QChart;
 class QChartView;
+class QValueAxis;
 QT_END_NAMESPACE
 
 namespace qx {
 
 class TOdkaz;
 class TPrvek;
+class TProjekt;
 
 class TTrendDock : public QDockWidget {
     Q_OBJECT
@@ -42,6 +44,8 @@ public:
     // Adds to the watch list and shows the dock.
     void Watch(TOdkaz& link);
     void Watch(TItem& item);
+    // By name (an item's alias or a link), as the command line gives it.
+    bool Watch(TProjekt& project, const std::string& name);
     // The object is about to be destroyed.
     void Forget(const TPrvek& object);
     // The project closes.
@@ -67,6 +71,9 @@ private:
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
     QChart* chart_;
     QChartView* view_;
+    QValueAxis* timeAxis_;
+    QValueAxis* valueAxis_;
+    QValueAxis* bitAxis_;
     QCheckBox* pause_;
     QSpinBox* window_;
     QListWidget* list_;
