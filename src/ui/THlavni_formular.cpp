@@ -546,6 +546,8 @@ bool THlavni_formular::StartUp(const QString& projectFile)
         show();
         libraryWindow_->show();
     }
+    if (guard_->OfferUnnamed())
+        RebuildTabs();
     SelectSheet(project_->current);
     SetStatus(QString()); // the reading is over
     RefreshCaption();
@@ -583,9 +585,10 @@ void THlavni_formular::closeEvent(QCloseEvent* event)
 
 void THlavni_formular::CloseProject()
 {
-    if (project_->Unsaved() && Ask(kSaveQuestion, cp(project_->name)))
+    const bool save = project_->Unsaved() && Ask(kSaveQuestion, cp(project_->name));
+    if (save)
         ProjektUlozit();
-    guard_->Closing();
+    guard_->Closing(save && project_->Unsaved()); // a failed save keeps the recovery copy
     trendDock_->Clear();
     dropTabs();
     project_->Close();
@@ -713,6 +716,7 @@ void THlavni_formular::startWorker(const QString& status)
 {
     SetStatus(status);
     controller_->Start();
+    ProjectChanged(nullptr); // compiled: the RAM addresses
     timer_->start();
     UpdateActions();
 }
@@ -996,6 +1000,7 @@ void THlavni_formular::startMonitoring()
         sheet->ClearSelection();
     controller_->State().monitorRequested = true;
     controller_->Start();
+    ProjectChanged(nullptr); // compiled: the RAM addresses
     // Links take their values' sizes.
     for (const auto& sheet : project_->sheets)
         sheet->RefreshValues();

@@ -66,12 +66,25 @@ void TProjectGuard::Saved()
     }
 }
 
-void TProjectGuard::Closing()
+void TProjectGuard::Closing(bool keepCopy)
 {
-    if (project_.Unsaved())
+    if (project_.Unsaved() && !keepCopy)
         recovery_.Discard();
     lock_.reset();
     lockedFile_.clear();
+}
+
+bool TProjectGuard::OfferUnnamed()
+{
+    if (!TRecovery::Pending(project_.FileSystem(), std::string(), project_.startDir))
+        return false;
+    if (!ask || !ask(TRecovery::QuestionText(std::string(TRecovery::kUnnamed))))
+        return false;
+    Closing();
+    const std::string error = recovery_.Restore(std::string());
+    if (!error.empty() && status)
+        status(error);
+    return error.empty();
 }
 
 void TProjectGuard::Tick(TRecovery::Clock::time_point now)

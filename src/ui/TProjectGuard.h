@@ -47,8 +47,13 @@ public:
     // moves to the new name.
     void Saved();
     // The project is about to be closed or replaced: unsaved changes left
-    // (closing without saving) take their recovery copy along; the lock goes.
-    void Closing();
+    // (closing without saving) take their recovery copy along, unless
+    // keepCopy (the user asked to save and the save failed: the copy is the
+    // work's last place); the lock goes.
+    void Closing(bool keepCopy = false);
+    // At start: a recovery copy of an unnamed project in the start directory
+    // is offered back ("Obnovit?"); true when it was restored.
+    bool OfferUnnamed();
     // One timer tick (tests call it with their own time).
     void Tick(TRecovery::Clock::time_point now);
 

@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 
@@ -46,6 +47,7 @@ class DocksTest : public QObject {
 
 private slots:
     void recoveryCopyAndRestore();
+    void unnamedProjectOfferedAtStart();
     void secondEditorReadOnly();
     void crossReferencesOfDemo();
     void trendOfMonitoredDemo();
@@ -100,6 +102,36 @@ void DocksTest::recoveryCopyAndRestore()
     f.answer = false;
     w->ProjektZavrit();
     QVERIFY(!std::filesystem::exists(copy));
+}
+
+// An unnamed project's copy lies in the start directory; the next start
+// offers it back as a modified unnamed project.
+void DocksTest::unnamedProjectOfferedAtStart()
+{
+    UiFixture f;
+    f.copyWorkspace();
+    const std::filesystem::path copy = f.startDir() / "unnamed.qpr.autosave";
+    const auto later = TRecovery::Clock::now() + std::chrono::hours(1);
+    {
+        auto w = f.window();
+        w->writeOnClose = false;
+        QVERIFY(w->StartUp(QString()));
+        QVERIFY(w->Project().fileName.empty());
+        w->Project().sheets[0]->AddComment(40, 40, "bez jmena");
+        w->Guard().Tick(TRecovery::Clock::now());
+        w->Guard().Tick(later);
+        QVERIFY(std::filesystem::exists(copy));
+    }
+    f.answer = true;
+    auto w = f.window();
+    w->writeOnClose = false;
+    QVERIFY(w->StartUp(QString()));
+    QCOMPARE(f.asked.size(), 1);
+    QVERIFY(f.asked[0].contains(QStringLiteral("unnamed.qpr")));
+    QVERIFY(w->Project().Unsaved());
+    QVERIFY(w->Project().fileName.empty());
+    QCOMPARE(w->Tabs()->count(), int(w->Project().sheets.size()));
+    QVERIFY(!w->Project().sheets[0]->comments.empty());
 }
 
 // A second window on the same file finds the lock held by a live process:
