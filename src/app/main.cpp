@@ -1,6 +1,6 @@
 // quorix: the desktop program.
 //
-//   quorix [PROJECT] [--screenshot FILE [--run SECONDS]]
+//   quorix [PROJECT] [--screenshot FILE [--run SECONDS] [--crossref] [--watch NAME]...]
 //
 // The module library is read from the start directory and the directories
 // below it: the current directory when it holds a Modules.def; else the
@@ -11,8 +11,10 @@
 // directory becomes the current one. With --screenshot the main window is
 // written to a PNG file once it has started, and the program ends; with
 // --run it first downloads the project to the built-in simulated controller
-// and monitors it for that many seconds. A screenshot run leaves the
-// settings and the work file alone.
+// and monitors it for that many seconds; --crossref shows the dock
+// "Křížové odkazy", --watch adds an item's alias or a link to "Průběhy" and
+// shows that dock. A screenshot run leaves the settings and the work file
+// alone.
 
 #include "TApplication.h"
 #include "Cp1250.h"
@@ -20,13 +22,17 @@
 #include "TController.h"
 #include "THlavni_formular.h"
 #include "TLibrary.h"
+#include "TCrossRefDock.h"
+#include "TTrendDock.h"
 #include "TWorkspace.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -34,7 +40,7 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: quorix [PROJECT] [--screenshot FILE [--run SECONDS]]\n";
+constexpr const char* kUsage = "usage: quorix [PROJECT] [--screenshot FILE [--run SECONDS] [--crossref] [--watch NAME]...]\n";
 
 int usage(const char* message)
 {
@@ -56,6 +62,8 @@ int help()
                  "  --screenshot FILE  write the main window to a PNG after start-up and exit\n"
                  "  --run SECONDS      with --screenshot: download the project to the built-in\n"
                  "                     simulated controller and monitor it that long first\n"
+                 "  --crossref         with --screenshot: show the cross-reference list\n"
+                 "  --watch NAME       with --screenshot: plot this alias or link (repeatable)\n"
                  "  -h, --help         this text\n"
                  "  --version          the program's version\n";
     return 0;
@@ -80,10 +88,18 @@ int main(int argc, char** argv)
     QString project;
     QString screenshot;
     double runSeconds = 0;
+    bool crossref = false;
+    QStringList watched;
     const QStringList args = QApplication::arguments();
     for (int i = 1; i < args.size(); ++i) {
         const QString& a = args[i];
-        if (a == QLatin1String("--screenshot") || a == QLatin1String("--run")) {
+        if (a == QLatin1String("--crossref")) {
+            crossref = true;
+        } else if (a == QLatin1String("--watch")) {
+            if (i + 1 >= args.size())
+                return usage("an option lacks its value");
+            watched << args[++i];
+        } else if (a == QLatin1String("--screenshot") || a == QLatin1String("--run")) {
             if (i + 1 >= args.size())
                 return usage("an option lacks its value");
             const QString value = args[++i];
@@ -103,8 +119,8 @@ int main(int argc, char** argv)
             return usage("one project file only");
         }
     }
-    if (runSeconds > 0 && screenshot.isEmpty())
-        return usage("--run goes with --screenshot");
+    if ((runSeconds > 0 || crossref || !watched.isEmpty()) && screenshot.isEmpty())
+        return usage("--run, --crossref and --watch go with --screenshot");
 
     // The start directory: the current directory when it holds a library;
     // else the directory of the project named, when that holds one; else
@@ -153,9 +169,24 @@ int main(int argc, char** argv)
         return 1;
     if (screenshot.isEmpty())
         return QApplication::exec();
+    if (crossref) {
+        window.resize(std::max(window.width(), 1200), std::max(window.height(), 700));
+        window.Action("NastrojeKrizoveOdkazy")->trigger();
+        window.resizeDocks({ &window.CrossReferences() }, { 560 }, Qt::Horizontal);
+    }
+    if (!watched.isEmpty())
+        window.resize(std::max(window.width(), 1000), std::max(window.height(), 700));
+    for (const QString& name : watched) {
+        if (!window.Trends().Watch(window.Project(), qx::fromUnicode(name))) {
+            std::cerr << "quorix: nothing to watch named " << name.toStdString() << "\n";
+            return 1;
+        }
+    }
 
     int status = 0;
     auto shoot = [&] {
+        window.Trends().Redraw();
+        QApplication::processEvents(); // the chart lays its axes out anew
         const QPixmap picture = window.grab();
         if (!picture.save(screenshot, "PNG")) {
             std::cerr << "quorix: cannot write " << screenshot.toStdString() << "\n";

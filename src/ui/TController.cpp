@@ -35,6 +35,12 @@ void TController::makeSession()
     }
     session_ = std::make_unique<TLinkSession>(project_, images_, *port_);
     session_->SetEvents(this);
+    session_->polled = [this, before = std::move(session_->polled)] {
+        if (before)
+            before();
+        if (polled)
+            polled();
+    };
     settings.answerAddress = uint8_t(choice_.pbda);
     settings.config.PBaddr = uint8_t(choice_.pbda);
     settings.SA = uint8_t(choice_.pbsa);

@@ -76,6 +76,10 @@ public:
     bool WriteValue(const TRamWrite& write, std::function<void(const std::string& error)> done);
     bool Busy() const { return busy_; }
 
+    // Called on the worker's thread after every monitoring poll (the trend
+    // recorder); set before the worker starts. Every session made gets it.
+    std::function<void()> polled;
+
 private:
     // The link's reports of posted calls, on its queue's thread: re-posted
     // to the window's thread, where the call's done runs.

@@ -57,8 +57,17 @@ void TGuiEvents::Status(const std::string& text)
 
 void TGuiEvents::ModifiedChanged()
 {
-    onWindow([this] { window_.RefreshCaption(); });
+    onWindow([this] {
+        window_.RefreshCaption();
+        window_.ProjectChanged(nullptr);
+    });
 }
+
+// The project's own thread is the window's: the object is still whole here.
+void TGuiEvents::ObjectAdded(TPrvek&) { window_.ProjectChanged(nullptr); }
+void TGuiEvents::ObjectRemoving(TPrvek& object) { window_.ProjectChanged(&object); }
+void TGuiEvents::SheetAdded(TSchema&) { window_.ProjectChanged(nullptr); }
+void TGuiEvents::SheetRemoving(TSchema&) { window_.ProjectChanged(nullptr); }
 
 void TGuiEvents::CaptionChanged(const std::string&)
 {

@@ -28,6 +28,10 @@ public:
     void CaptionChanged(const std::string& text) override;
     void Progress(int position, int maximum) override;
     void SheetsReordered() override;
+    void ObjectAdded(TPrvek& object) override;
+    void ObjectRemoving(TPrvek& object) override;
+    void SheetAdded(TSchema& sheet) override;
+    void SheetRemoving(TSchema& sheet) override;
     bool Question(const std::string& text, const std::string& caption) override;
 
 private:

@@ -7,6 +7,7 @@
 #include "PrinterSetup.h"
 #include "TComDialog.h"
 #include "TController.h"
+#include "TCrossRefDock.h"
 #include "TEditHistory.h"
 #include "TFontMeasurer.h"
 #include "TGuiEvents.h"
@@ -15,6 +16,7 @@
 #include "TLibrary.h"
 #include "TLinkState.h"
 #include "TPlcDialog.h"
+#include "TProjectGuard.h"
 #include "TProjekt.h"
 #include "TRazitko.h"
 #include "TRozlozeni.h"
@@ -24,6 +26,7 @@
 #include "TSheetPrinter.h"
 #include "TSheetView.h"
 #include "TSplash.h"
+#include "TTrendDock.h"
 #include "TWindowPlacement.h"
 
 #include <QAction>
@@ -114,6 +117,8 @@ const std::vector<TMenuCommand>& THlavni_formular::Commands()
         { "NastrojeNajdiOdkaz", kNastroje, "Najdi odkaz", "Ctrl+F", nullptr },
         { "NastrojeAliasy", kNastroje, "Aliasy", "Ctrl+A", nullptr },
         { "NastrojePorovnat", kNastroje, "Porovnat projekty", "", &W::NastrojePorovnat },
+        { "NastrojeKrizoveOdkazy", kNastroje, "Křížové odkazy", "", &W::NastrojeKrizoveOdkazy },
+        { "NastrojePrubehy", kNastroje, "Průběhy", "", &W::NastrojePrubehy },
         { "Reset", kBar, "Reset", "Ctrl+F2", &W::PlcReset },
         { "Step", kBar, "Step", "F8", &W::PlcStep },
         { "Run", kBar, "Run", "F9", &W::PlcRun },
@@ -184,6 +189,19 @@ THlavni_formular::THlavni_formular(TLibrary& library, const std::filesystem::pat
     timer_ = new QTimer(this);
     timer_->setInterval(kTimerMs);
     connect(timer_, &QTimer::timeout, this, &THlavni_formular::Tick);
+
+    guard_ = new TProjectGuard(*project_, settings_, this);
+    guard_->ask = [this](const std::string& text) { return Ask(cp(text), QString::fromUtf8(kApplicationTitle)); };
+    guard_->status = [this](const std::string& text) { SetStatus(cp(text)); };
+    crossDock_ = new TCrossRefDock(*project_, this);
+    trendDock_ = new TTrendDock(this);
+    trendDock_->tell = [this](const QString& text) { Tell(text); };
+    crossDock_->watch = [this](TOdkaz& link) { trendDock_->Watch(link); };
+    controller_->polled = [dock = trendDock_] { dock->Polled(); };
+    addDockWidget(Qt::RightDockWidgetArea, crossDock_);
+    addDockWidget(Qt::BottomDockWidgetArea, trendDock_);
+    crossDock_->hide();
+    trendDock_->hide();
 
     libraryWindow_ = new TKnihovna_prvku(library_, this);
     connect(libraryWindow_, &TKnihovna_prvku::ShownChanged, this, [this] { UpdateActions(); });
@@ -510,14 +528,25 @@ bool THlavni_formular::StartUp(const QString& projectFile)
 
     bool opened = false;
     dropTabs();
-    if (!projectFile.isEmpty()) {
-        const std::string text = project_->Open(fromUnicode(projectFile));
+    bool readOnly = false;
+    if (!projectFile.isEmpty() && guard_->Lock(fromUnicode(projectFile), readOnly)) {
+        const std::string text = guard_->Open(fromUnicode(projectFile), readOnly);
         if (!text.empty())
             Tell(cp(text));
         opened = text.empty();
     }
-    if (!opened)
+    if (!opened) {
         opened = project_->FindLastProject();
+        // The last project is locked like one opened; cancelled, a new one.
+        if (opened && !project_->fileName.empty()) {
+            if (guard_->Lock(project_->fileName, readOnly)) {
+                project_->readOnly = readOnly;
+            } else {
+                project_->Close();
+                opened = false;
+            }
+        }
+    }
     history_->Clear();
     history_->MarkSaved();
     RebuildTabs();
@@ -537,6 +566,8 @@ bool THlavni_formular::StartUp(const QString& projectFile)
         show();
         libraryWindow_->show();
     }
+    if (guard_->OfferUnnamed())
+        RebuildTabs();
     SelectSheet(project_->current);
     SetStatus(QString()); // the reading is over
     RefreshCaption();
@@ -574,8 +605,11 @@ void THlavni_formular::closeEvent(QCloseEvent* event)
 
 void THlavni_formular::CloseProject()
 {
-    if (project_->Unsaved() && Ask(kSaveQuestion, cp(project_->name)))
+    const bool save = project_->Unsaved() && Ask(kSaveQuestion, cp(project_->name));
+    if (save)
         ProjektUlozit();
+    guard_->Closing(save && project_->Unsaved()); // a failed save keeps the recovery copy
+    trendDock_->Clear();
     dropTabs();
     project_->Close();
     history_->Clear();
@@ -618,9 +652,13 @@ void THlavni_formular::dropTabs()
 
 void THlavni_formular::OpenProject(const QString& fileName)
 {
+    bool readOnly = false;
+    if (!guard_->Lock(fromUnicode(fileName), readOnly))
+        return;
+    trendDock_->Clear();
     dropTabs();
     splash_->show();
-    const std::string error = project_->Open(fromUnicode(fileName));
+    const std::string error = guard_->Open(fromUnicode(fileName), readOnly);
     history_->Clear();
     history_->MarkSaved();
     splash_->hide();
@@ -643,6 +681,8 @@ void THlavni_formular::ProjektUlozit()
     SetStatus(cp(error));
     if (!error.empty())
         Tell(cp(error));
+    else
+        guard_->Saved();
     RefreshCaption();
 }
 
@@ -665,6 +705,8 @@ void THlavni_formular::ProjektUlozitJako()
     SetStatus(cp(error));
     if (!error.empty())
         Tell(cp(error));
+    else
+        guard_->Saved();
     RefreshCaption();
     rebuildRecent();
 }
@@ -703,6 +745,7 @@ void THlavni_formular::startWorker(const QString& status)
 {
     SetStatus(status);
     controller_->Start();
+    ProjectChanged(nullptr); // compiled: the RAM addresses
     timer_->start();
     UpdateActions();
 }
@@ -770,6 +813,24 @@ void THlavni_formular::NastrojePorovnat()
     state.resetRequest = state.stepRequest = state.runRequest = state.waitRequest = false;
     state.compareRequested = true;
     startWorker(kCompiling);
+}
+
+void THlavni_formular::NastrojeKrizoveOdkazy()
+{
+    crossDock_->setVisible(!crossDock_->isVisible());
+    if (crossDock_->isVisible())
+        crossDock_->Refresh();
+}
+
+void THlavni_formular::NastrojePrubehy() { trendDock_->setVisible(!trendDock_->isVisible()); }
+
+void THlavni_formular::ProjectChanged(TPrvek* removing)
+{
+    if (!crossDock_)
+        return; // still being built
+    if (removing)
+        trendDock_->Forget(*removing);
+    crossDock_->Changed();
 }
 
 void THlavni_formular::NastrojeKnihovna()
@@ -968,6 +1029,7 @@ void THlavni_formular::startMonitoring()
         sheet->ClearSelection();
     controller_->State().monitorRequested = true;
     controller_->Start();
+    ProjectChanged(nullptr); // compiled: the RAM addresses
     // Links take their values' sizes.
     for (const auto& sheet : project_->sheets)
         sheet->RefreshValues();

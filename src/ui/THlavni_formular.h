@@ -32,17 +32,21 @@ class QTimer;
 namespace qx {
 
 class TController;
+class TCrossRefDock;
 class TEditHistory;
 class TFontMeasurer;
-class TSheetEditor;
 class TGuiEvents;
 class THelpWindow;
 class TKnihovna_prvku;
 class TLibrary;
+class TProjectGuard;
 class TProjekt;
+class TPrvek;
 class TSchema;
+class TSheetEditor;
 class TSheetView;
 class TSplash;
+class TTrendDock;
 
 class THlavni_formular : public QMainWindow {
     Q_OBJECT
@@ -133,6 +137,8 @@ public:
     void NastrojePlc();
     void NastrojeUpgrade();
     void NastrojePorovnat();
+    void NastrojeKrizoveOdkazy();
+    void NastrojePrubehy();
     void NastrojeVytvorBlok();
     void TiskRozlozeni();
     void TiskNastaveni();
@@ -170,6 +176,13 @@ public:
     void OpenProject(const QString& fileName);
     // Asks "Uložit?" when the project has unsaved changes, then closes it.
     void CloseProject();
+
+    // The docks "Křížové odkazy" and "Průběhy", autosave and the lock.
+    TCrossRefDock& CrossReferences() const { return *crossDock_; }
+    TTrendDock& Trends() const { return *trendDock_; }
+    TProjectGuard& Guard() const { return *guard_; }
+    // The project changed (an object about to be removed, when given).
+    void ProjectChanged(TPrvek* removing);
 
     // One timer tick (tests call it to avoid waiting).
     void Tick();
@@ -209,6 +222,9 @@ private:
     QMenu* recentMenu_ = nullptr;
     QLabel* status_;
     QTimer* timer_;
+    TProjectGuard* guard_ = nullptr;
+    TCrossRefDock* crossDock_ = nullptr;
+    TTrendDock* trendDock_ = nullptr;
     std::map<std::string, QAction*, std::less<>> actions_;
     std::map<QString, QMenu*> menus_;
 

@@ -95,6 +95,8 @@ void MainWindowTest::commandTable_data()
         { "NastrojeNajdiOdkaz", "Najdi odkaz", "Ctrl+F" },
         { "NastrojeAliasy", "Aliasy", "Ctrl+A" },
         { "NastrojePorovnat", "Porovnat projekty", "" },
+        { "NastrojeKrizoveOdkazy", "Křížové odkazy", "" },
+        { "NastrojePrubehy", "Průběhy", "" },
         { "Reset", "Reset", "Ctrl+F2" },
         { "Step", "Step", "F8" },
         { "Run", "Run", "F9" },
