@@ -169,6 +169,8 @@ int main(int argc, char** argv)
         return 1;
     if (screenshot.isEmpty())
         return QApplication::exec();
+    // Pictures show the whole page of a sheet.
+    window.resize(std::max(window.width(), 1160), std::max(window.height(), 860));
     if (crossref) {
         window.resize(std::max(window.width(), 1200), std::max(window.height(), 700));
         window.Action("NastrojeKrizoveOdkazy")->trigger();
