@@ -1,5 +1,12 @@
 #include "TPollPlan.h"
 
+#include "ControllerMemory.h"
+#include "TBod.h"
+#include "TGrafPrvek.h"
+#include "TItem.h"
+#include "TPin.h"
+#include "TSchema.h"
+
 #include <algorithm>
 
 namespace qx {
@@ -10,6 +17,37 @@ int32_t TLineCost::gapWorthReading() const
     const int64_t charUs = (int64_t(std::max(1, bitsPerChar)) * 1000000 + bitsPerSecond - 1) / bitsPerSecond;
     const int64_t overheadUs = int64_t(framingChars) * charUs + turnaroundUs;
     return int32_t(overheadUs / charUs);
+}
+
+TRamRange TPollPlan::SignalRange(int32_t bitAddress, int32_t sizeBits)
+{
+    const int64_t base = int64_t(layout::kData.base) * 8;
+    const int64_t end = int64_t(layout::kData.end()) * 8;
+    if (bitAddress < base || bitAddress >= end)
+        return {};
+    const int64_t bits = std::max<int64_t>(1, sizeBits);
+    const int64_t from = (bitAddress - base) / 8;
+    const int64_t to = std::min<int64_t>((bitAddress - base + bits + 7) / 8, layout::kData.length);
+    return { int32_t(from), int32_t(to - from) };
+}
+
+void TPollPlan::AddSignal(int32_t bitAddress, int32_t sizeBits)
+{
+    const TRamRange r = SignalRange(bitAddress, sizeBits);
+    if (r.count > 0)
+        ranges_.push_back(r);
+}
+
+void TPollPlan::AddSheet(const TSchema& sheet)
+{
+    for (const auto& element : sheet.elements) {
+        for (const auto& item : element->items)
+            AddSignal(item->Address(), item->Size());
+        for (const auto& pin : element->pins)
+            AddSignal(pin->SignalAddress(), pin->SignalSize());
+    }
+    for (const TBod* wire : sheet.wires)
+        AddSignal(wire->SignalAddress(), wire->SignalSize());
 }
 
 std::vector<TRamRange> TPollPlan::Reads(std::vector<TRamRange> ranges, const TLineCost& cost, int32_t limit,

@@ -34,6 +34,9 @@ struct TLineCost {
     int32_t gapWorthReading() const;
 };
 
+class TProjekt;
+class TSchema;
+
 class TPollPlan {
 public:
     static constexpr int32_t kMaxRead = 244;
@@ -42,6 +45,13 @@ public:
     explicit TPollPlan(std::vector<TRamRange> ranges) : ranges_(std::move(ranges)) {}
 
     void Add(int32_t offset, int32_t count) { ranges_.push_back({ offset, count }); }
+    // A signal at a bit address of the controller's memory, of size bits;
+    // nothing when it lies outside the data section (or has no address).
+    void AddSignal(int32_t bitAddress, int32_t sizeBits);
+    // What a sheet shows: its elements' items and pins, its points and links.
+    void AddSheet(const TSchema& sheet);
+    // The data-section byte range of a signal; count 0 outside it.
+    static TRamRange SignalRange(int32_t bitAddress, int32_t sizeBits);
     bool Empty() const { return ranges_.empty(); }
     const std::vector<TRamRange>& Ranges() const { return ranges_; }
 
