@@ -29,7 +29,8 @@ using Reader = std::function<std::string()>;
 
 struct Watch {
     Reader read;
-    TRamRange range; // its bytes in the RAM image
+    std::function<TRamRange()> where; // its bytes in the RAM image, once compiled
+    TRamRange range;
 };
 
 // NAME: an item alias (the first item of the project that has it) or a link
@@ -42,11 +43,11 @@ Watch watchOf(TProjekt& project, const std::string& name)
                 if (item->alias == name) {
                     TItem* found = item.get();
                     return { [found] { return found->FormattedValue(); },
-                             TPollPlan::SignalRange(found->Address(), found->Size()) };
+                             [found] { return TPollPlan::SignalRange(found->Address(), found->Size()); }, {} };
                 }
     if (TOdkaz* link = project.links.FindLink(name))
         return { [link] { return formatValue(link->SignalValue(), link->SignalSize(), link->SignalFormat()); },
-                 TPollPlan::SignalRange(link->SignalAddress(), link->SignalSize()) };
+                 [link] { return TPollPlan::SignalRange(link->SignalAddress(), link->SignalSize()); }, {} };
     throw UsageError("--watch " + toUtf8(name) + ": no item alias or link of that name");
 }
 
@@ -73,15 +74,7 @@ int runMonitor(const std::vector<std::string>& raw)
         const std::string name = argText(word);
         watches.emplace_back(name, watchOf(project, name));
     }
-    // --sheet N: poll what that sheet shows and the watches; --full: the
-    // whole used RAM at every poll.
-    TPollPlan plan;
-    if (args.has("sheet") && !args.has("full")) {
-        plan.AddSheet(sheetOption(args, project));
-        for (const auto& [name, watch] : watches)
-            if (watch.range.count > 0)
-                plan.Add(watch.range.offset, watch.range.count);
-    }
+    const TSchema* planSheet = args.has("sheet") ? &sheetOption(args, project) : nullptr;
 
     // --csv: the trend's CSV lines, one per poll, written as they come.
     TTrendRecorder trend;
@@ -102,6 +95,21 @@ int runMonitor(const std::vector<std::string>& raw)
     TImages images;
     TransferSession transfer(args, project, images);
     TLinkSession& session = transfer.session;
+
+    // Addresses come from compilation: compiled here (a failure is reported
+    // by the worker as for download), then --sheet N polls what that sheet
+    // shows and the watches; --full the whole used RAM at every poll.
+    if (!project.compiled && (planSheet || !watches.empty()))
+        session.Compile();
+    for (auto& [name, watch] : watches)
+        watch.range = project.compiled ? watch.where() : TRamRange {};
+    TPollPlan plan;
+    if (planSheet && !args.has("full") && project.compiled) {
+        plan.AddSheet(*planSheet);
+        for (const auto& [name, watch] : watches)
+            if (watch.range.count > 0)
+                plan.Add(watch.range.offset, watch.range.count);
+    }
 
     // After every poll, on the worker's thread: the status and the values of
     // the image just read, for this thread to print.
