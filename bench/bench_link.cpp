@@ -300,15 +300,19 @@ void measurePlan(const std::string& simProgram, int baud, double windowSeconds)
         plan.Add(1200 + k * 2, 1 << (k % 3));
     for (int32_t at : { 1150, 1160, 1290, 1300 })
         plan.Add(at, 2);
+    plan.SetReadsTop(true);
     session.state.SetPollPlan(plan);
     session.state.fullPoll = false;
+    const double withTop = pollRate(session, project, windowSeconds);
+    plan.SetReadsTop(false);
+    session.state.SetPollPlan(plan);
     const uint64_t bytes0 = session.state.ramBytesRead, reads0 = session.state.ramReads, polls0 = session.state.polls;
     const double planned = pollRate(session, project, windowSeconds);
     const double polls = double(session.state.polls - polls0);
     std::printf("%d baud, one sheet's values (data section 2300 bytes in use)\n", baud);
-    std::printf("  full poll %.2f refreshes/s; poll plan %.2f refreshes/s (%.0f RAM bytes in %.1f reads a poll); "
-                "ratio %.1f\n",
-                full, planned, double(session.state.ramBytesRead - bytes0) / std::max(1.0, polls),
+    std::printf("  full poll %.2f refreshes/s; poll plan with the top 256 bytes %.2f refreshes/s, ratio %.1f;\n"
+                "  poll plan %.2f refreshes/s (%.0f RAM bytes in %.1f reads a poll), ratio %.1f\n",
+                full, withTop, full > 0 ? withTop / full : 0.0, planned, double(session.state.ramBytesRead - bytes0) / std::max(1.0, polls),
                 double(session.state.ramReads - reads0) / std::max(1.0, polls), full > 0 ? planned / full : 0.0);
 }
 

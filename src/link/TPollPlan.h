@@ -53,6 +53,10 @@ public:
     // The data-section byte range of a signal; count 0 outside it.
     static TRamRange SignalRange(int32_t bitAddress, int32_t sizeBits);
     bool Empty() const { return ranges_.empty(); }
+    // Whether each poll also reads the whole top of the data section (inputs,
+    // outputs, system bytes). Off: only the objects there the plan holds.
+    void SetReadsTop(bool on) { readsTop_ = on; }
+    bool ReadsTop() const { return readsTop_; }
     const std::vector<TRamRange>& Ranges() const { return ranges_; }
 
     // The reads for these ranges, each within [0, limit): sorted, overlapping
@@ -64,6 +68,7 @@ public:
 
 private:
     std::vector<TRamRange> ranges_;
+    bool readsTop_ = false;
 };
 
 } // namespace qx

@@ -360,10 +360,11 @@ std::vector<TRamRange> ThMake::pollReads()
         reads.push_back({ data.length - kTopReadSize, kTopReadSize });
         return reads;
     }
-    // The plan's ranges and the top of the data section (inputs, outputs,
-    // system bytes), merged by the line's cost of an exchange.
+    // The plan's ranges (and the top of the data section when it asks),
+    // merged by the line's cost of an exchange.
     std::vector<TRamRange> ranges = plan_.Ranges();
-    ranges.push_back({ data.length - layout::kDataTop, layout::kDataTop });
+    if (plan_.ReadsTop())
+        ranges.push_back({ data.length - layout::kDataTop, layout::kDataTop });
     TLineCost cost;
     cost.baud = port_.settings().baud;
     return TPollPlan::Reads(std::move(ranges), cost, data.length, kRamReadSize);

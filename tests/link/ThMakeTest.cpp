@@ -422,7 +422,7 @@ TEST_F(Worker, ThePollPlanDecidesTheRamReadsAndKeepsTheLastValues)
     sheet1.Add(0x10, 4);
     sheet1.Add(0x30, 2); // the gap is cheaper than an exchange at 38400
     state().SetPollPlan(sheet1);
-    EXPECT_EQ(readsOfAPoll(), (Reads { { 0x10, 0x22 }, { 0xA00, 244 }, { 0xAF4, 12 } }));
+    EXPECT_EQ(readsOfAPoll(), (Reads { { 0x10, 0x22 } }));
     EXPECT_TRUE(state().IsFresh(0x10, 4));
     EXPECT_FALSE(state().IsFresh(0x100, 2));
 
@@ -433,6 +433,8 @@ TEST_F(Worker, ThePollPlanDecidesTheRamReadsAndKeepsTheLastValues)
     });
     TPollPlan sheet2;
     sheet2.Add(0x100, 2);
+    sheet2.Add(0xA10, 1); // an input shown on the sheet
+    sheet2.SetReadsTop(true);
     state().SetPollPlan(sheet2);
     EXPECT_EQ(readsOfAPoll(), (Reads { { 0x100, 2 }, { 0xA00, 244 }, { 0xAF4, 12 } }));
     sim.ram()[0x12] = 0x00;
