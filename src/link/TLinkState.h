@@ -86,6 +86,7 @@ public:
     void SetFresh(int32_t size, const std::vector<TRamRange>& reads);
     void MarkAllStale();
     bool IsFresh(int32_t offset, int32_t count) const;
+    bool IsFresh(const TRamRange& r) const { return IsFresh(r.offset, r.count); }
     // Milliseconds since the last good poll; -1 before the first.
     int64_t MsSinceGoodPoll() const;
     static int64_t NowMs();
