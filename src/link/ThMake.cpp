@@ -481,6 +481,12 @@ void ThMake::monitor()
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next - std::chrono::steady_clock::now());
         if (left.count() > 0)
             waitMs(int(left.count()));
+        // The device may have gone and come back (an adapter unplugged, a
+        // simulator started again on the same path): open it afresh.
+        try {
+            port_.Reopen();
+        } catch (const Error&) {
+        }
     }
     if (state_.linkLost) {
         try {

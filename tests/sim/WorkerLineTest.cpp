@@ -225,3 +225,28 @@ TEST(WorkerLine, ADownloadThroughADeadLineFailsAndThePortStaysUsable)
     EXPECT_EQ(line.run(), "O.K.");
     line.expectFlashHoldsTheImages();
 }
+
+// The simulator ends and another starts on the same link path: the worker
+// opens the device afresh and monitors the new one.
+TEST(WorkerLine, MonitoringReconnectsToASimulatorStartedAgainOnTheSamePath)
+{
+    QTemporaryDir dir;
+    const QString link = dir.filePath("plc");
+    Line line({ "--link", link });
+    TLinkState& state = line.session.state;
+    line.port.Open(link.toStdString(), 38400, false, 500, 0); // by the path that stays
+    state.monitorRequested = true;
+    line.session.Start();
+    line.waitFor([&] { return state.connected && state.polls >= 3; });
+
+    line.sim.stop();
+    line.waitFor([&] { return state.linkLost || state.workerFinished; });
+    EXPECT_FALSE(state.workerFinished);
+    const uint64_t polls = state.polls;
+    SimProcess again({ "--link", link });
+    ASSERT_FALSE(again.path().empty());
+    line.waitFor([&] { return (!state.linkLost && state.polls > polls + 2) || state.workerFinished; });
+    EXPECT_FALSE(state.workerFinished);
+    EXPECT_TRUE(state.IsFresh(0, 4));
+    EXPECT_EQ(line.session.Stop(), " Terminated.");
+}
