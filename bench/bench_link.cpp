@@ -16,11 +16,15 @@
 // A ratio of 1 means that the tool adds nothing to what the line and the
 // controller's delay cost.
 //
+// Then one sheet's refreshes per second with the poll plan against the full
+// poll, and their ratio.
+//
 // usage: bench_link [--sim PATH] [--seconds N]
 
 #include "TComPort.h"
 #include "TImages.h"
 #include "TLinkSession.h"
+#include "TPollPlan.h"
 #include "TProjekt.h"
 #include "TSerialStream.h"
 
@@ -234,6 +238,84 @@ void measure(const std::string& simProgram, int baud, double windowSeconds)
                 downloadCharge, downloadCharge + downloadDelay, downloadEstimate / (downloadCharge + downloadDelay));
 }
 
+// Polls per second over a window that starts and ends at poll boundaries.
+double pollRate(TLinkSession& session, TProjekt& project, double windowSeconds)
+{
+    std::atomic<uint64_t> polls { 0 };
+    std::atomic<int64_t> firstNs { 0 }, lastNs { 0 };
+    session.polled = [&] {
+        const uint64_t n = ++polls;
+        const int64_t now = Clock::now().time_since_epoch().count();
+        if (n == 2)
+            firstNs = now;
+        lastNs = now;
+        project.ram.ClearNewData();
+    };
+    session.state.monitorRequested = true;
+    session.Start();
+    std::this_thread::sleep_for(std::chrono::duration<double>(windowSeconds));
+    session.Stop();
+    session.polled = nullptr;
+    const double window = double(lastNs - firstNs) * Clock::period::num / Clock::period::den;
+    return polls > 2 && window > 0 ? double(polls - 2) / window : 0.0;
+}
+
+// One sheet's values refreshed per second with the poll plan and with the
+// full poll, on a data section filled to about 90 % (2300 bytes, as the
+// 72-sheet benchmark project fills it: some 32 bytes a sheet): the sheet
+// shows 20 values of 1, 2 or 4 bytes in its own 48 bytes and 4 values of the
+// sheets it is chained to. Every poll refreshes every value it reads, so
+// refreshes per second are polls per second.
+void measurePlan(const std::string& simProgram, int baud, double windowSeconds)
+{
+    Sim sim(simProgram, baud);
+    if (sim.path.empty()) {
+        std::fprintf(stderr, "bench_link: quorix-sim did not start (%s)\n", simProgram.c_str());
+        std::exit(1);
+    }
+    TComPort port(std::make_unique<TSerialStream>());
+    port.Open(sim.path, baud, false, 500, 0);
+    TProjekt project;
+    TImages images;
+    fillImages(images);
+    for (int32_t i = images.data().wrPtr - images.data().base; i < 2300; ++i)
+        images.data().AppendByte(uint8_t(i));
+    project.compiled = true;
+    TLinkSession session(project, images, port);
+    TPlcSettings settings;
+    settings.config.Delay = 1;
+    session.state.SetSettings(settings);
+    session.state.downloadAlways = true;
+    session.Start();
+    waitFinished(session.state);
+    if (const std::string text = session.Stop(); text != "O.K.") {
+        std::fprintf(stderr, "bench_link: download failed: %s\n", text.c_str());
+        std::exit(1);
+    }
+
+    session.state.fullPoll = true;
+    const double full = pollRate(session, project, windowSeconds);
+    TPollPlan plan;
+    for (int k = 0; k < 20; ++k)
+        plan.Add(1200 + k * 2, 1 << (k % 3));
+    for (int32_t at : { 1150, 1160, 1290, 1300 })
+        plan.Add(at, 2);
+    plan.SetReadsTop(true);
+    session.state.SetPollPlan(plan);
+    session.state.fullPoll = false;
+    const double withTop = pollRate(session, project, windowSeconds);
+    plan.SetReadsTop(false);
+    session.state.SetPollPlan(plan);
+    const uint64_t bytes0 = session.state.ramBytesRead, reads0 = session.state.ramReads, polls0 = session.state.polls;
+    const double planned = pollRate(session, project, windowSeconds);
+    const double polls = double(session.state.polls - polls0);
+    std::printf("%d baud, one sheet's values (data section 2300 bytes in use)\n", baud);
+    std::printf("  full poll %.2f refreshes/s; poll plan with the top 256 bytes %.2f refreshes/s, ratio %.1f;\n"
+                "  poll plan %.2f refreshes/s (%.0f RAM bytes in %.1f reads a poll), ratio %.1f\n",
+                full, withTop, full > 0 ? withTop / full : 0.0, planned, double(session.state.ramBytesRead - bytes0) / std::max(1.0, polls),
+                double(session.state.ramReads - reads0) / std::max(1.0, polls), full > 0 ? planned / full : 0.0);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -248,5 +330,7 @@ int main(int argc, char** argv)
     }
     for (int baud : { 38400, 115200 })
         measure(sim, baud, windowSeconds);
+    for (int baud : { 38400, 115200 })
+        measurePlan(sim, baud, windowSeconds);
     return 0;
 }

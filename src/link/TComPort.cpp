@@ -84,6 +84,19 @@ void TComPort::Open(const std::string& name, int baud, bool handshake, int readT
     timeouts_ = { 0, 3 * t, readTimeoutMs, 2 * t, kOpenWriteConstant };
 }
 
+void TComPort::Reopen()
+{
+    TSignalLock lock(signal_);
+    if (settings_.name.empty())
+        return;
+    stream_->close();
+    const TStreamStatus status = stream_->open(settings_);
+    if (status != TStreamStatus::Ok) {
+        stream_->close();
+        throw Error(openMessage(status, settings_.name));
+    }
+}
+
 void TComPort::Reset()
 {
     TSignalLock lock(signal_);

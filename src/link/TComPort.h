@@ -36,6 +36,10 @@ public:
     // readTimeoutMs is the read time-out constant kept for the port.
     // Raises Error with the message naming the port on failure.
     void Open(const std::string& name, int baud, bool handshake, int readTimeoutMs, int parity);
+    // Closes the device and opens it again with the settings of the last
+    // Open (a device that went away and came back); raises Error when it
+    // cannot be opened. Nothing before the first Open.
+    void Reopen();
     // After a failed exchange: clears the error state, re-applies the
     // settings and the line-error reporting; leaves the port open.
     void Reset();

@@ -1,5 +1,8 @@
 #include "TLinkState.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include "LittleEndian.h"
 
 #include <array>
@@ -86,9 +89,65 @@ std::string TLinkState::ProgressText() const
         return std::string(linkText::kComparing);
     if (downloading)
         return blocks >= 0 ? std::string(linkText::kBlocksLeft) + std::to_string(blocks) : std::string(linkText::kAllSent);
+    if (connected && linkLost) {
+        const int64_t ms = MsSinceGoodPoll();
+        return std::string(linkText::kLinkLost) + (ms < 0 ? std::string() : "  (" + std::to_string(ms / 1000) + " s)");
+    }
     if (connected)
         return StatusText(Status());
     return {};
+}
+
+void TLinkState::SetPollPlan(TPollPlan plan)
+{
+    std::lock_guard guard(lock_);
+    plan_ = std::move(plan);
+    ++planGeneration_;
+}
+
+bool TLinkState::TakePollPlan(uint64_t& generation, TPollPlan& plan) const
+{
+    std::lock_guard guard(lock_);
+    if (generation == planGeneration_)
+        return false;
+    generation = planGeneration_;
+    plan = plan_;
+    return true;
+}
+
+void TLinkState::SetFresh(int32_t size, const std::vector<TRamRange>& reads)
+{
+    std::lock_guard guard(lock_);
+    fresh_.assign(std::size_t(std::max(0, size)), 0);
+    for (const TRamRange& r : reads)
+        for (int32_t i = std::max(0, r.offset); i < r.end() && i < size; ++i)
+            fresh_[std::size_t(i)] = 1;
+}
+
+void TLinkState::MarkAllStale()
+{
+    std::lock_guard guard(lock_);
+    std::fill(fresh_.begin(), fresh_.end(), uint8_t(0));
+}
+
+bool TLinkState::IsFresh(int32_t offset, int32_t count) const
+{
+    std::lock_guard guard(lock_);
+    if (offset < 0 || count < 0 || std::size_t(offset) + std::size_t(count) > fresh_.size())
+        return false;
+    return std::all_of(fresh_.begin() + offset, fresh_.begin() + offset + count, [](uint8_t f) { return f != 0; });
+}
+
+int64_t TLinkState::NowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+int64_t TLinkState::MsSinceGoodPoll() const
+{
+    const int64_t last = lastGoodPollMs.load();
+    return last == 0 ? -1 : NowMs() - last;
 }
 
 std::string TLinkState::FinalText(const std::string& workerText) const

@@ -11,6 +11,7 @@
 // same words.
 
 #include "TPlc.h"
+#include "TPollPlan.h"
 
 #include <atomic>
 #include <cstdint>
@@ -34,6 +35,7 @@ inline constexpr std::string_view kBlocksLeft = "Zbývá k odeslání:"_w;
 inline constexpr std::string_view kAllSent = "Odesláno vše."_w;
 inline constexpr std::string_view kWrongHardware = "Projekt je určen pro hardware "_w;
 inline constexpr std::string_view kBreakpointNotAvailable = "Breakpoint not available";
+inline constexpr std::string_view kLinkLost = "Spojení přerušeno"_w;
 } // namespace linkText
 
 class TLinkState {
@@ -58,12 +60,36 @@ public:
     std::atomic<bool> connected { false };
     std::atomic<uint64_t> polls { 0 };          // monitoring polls completed
     std::atomic<uint64_t> failedAttempts { 0 }; // exchanges of the worker that had to be repeated
+    // Monitoring goes on over a dead line: linkLost while no reply comes,
+    // with the time of the last good poll (steady clock, milliseconds).
+    std::atomic<bool> linkLost { false };
+    std::atomic<int64_t> lastGoodPollMs { 0 };
+    std::atomic<uint64_t> ramBytesRead { 0 };   // RAM bytes the polls have read
+    std::atomic<uint64_t> ramReads { 0 };       // RAM read exchanges of the polls
 
     // Posted by the user interface while monitoring, consumed by the worker.
     std::atomic<bool> resetRequest { false };
     std::atomic<bool> stepRequest { false };
     std::atomic<bool> runRequest { false };
     std::atomic<bool> waitRequest { false };
+    // Read the whole used RAM at every poll whatever the plan (the full poll).
+    std::atomic<bool> fullPoll { false };
+
+    // The poll plan: set on any thread, taken by the worker's next poll. An
+    // empty plan reads the whole used RAM.
+    void SetPollPlan(TPollPlan plan);
+    // The plan when it changed since the last take (generation differs).
+    bool TakePollPlan(uint64_t& generation, TPollPlan& plan) const;
+
+    // Freshness of the RAM image: a byte is fresh when the last poll read it
+    // over a working line. The worker marks; the painter asks.
+    void SetFresh(int32_t size, const std::vector<TRamRange>& reads);
+    void MarkAllStale();
+    bool IsFresh(int32_t offset, int32_t count) const;
+    bool IsFresh(const TRamRange& r) const { return IsFresh(r.offset, r.count); }
+    // Milliseconds since the last good poll; -1 before the first.
+    int64_t MsSinceGoodPoll() const;
+    static int64_t NowMs();
 
     TStatusBlock Status() const;
     void SetStatus(const TStatusBlock& status);
@@ -80,7 +106,9 @@ public:
 
     // The line the window's timer shows while the worker runs (first match):
     // upgrade steps, compile step, comparing, blocks to send, or the
-    // controller's status while connected; empty when none applies.
+    // controller's status while connected ("Spojení přerušeno" and the
+    // seconds since the last good poll while the line is dead); empty when
+    // none applies.
     std::string ProgressText() const;
     // The text shown once the worker has been stopped: the comparison's
     // verdict when one was made, else the worker's text.
@@ -97,6 +125,9 @@ private:
     TPlcSettings settings_;
     std::string idText_;
     std::vector<std::string> hardware_;
+    TPollPlan plan_;
+    uint64_t planGeneration_ = 0;
+    std::vector<uint8_t> fresh_;
 };
 
 } // namespace qx

@@ -343,27 +343,48 @@ void ThMake::clearControlBlock()
     session_.takeControlBlock(block);
 }
 
-void ThMake::poll()
+std::vector<TRamRange> ThMake::pollReads()
 {
     const TEPROM& data = images_.data();
     const int32_t used = usedOf(data);
-    std::vector<uint8_t>& back = project_.ram.BackBuffer();
-    if (int32_t(back.size()) < data.length)
-        back.resize(std::size_t(data.length), 0);
-    auto readRam = [&](int32_t offset, int32_t count) {
+    state_.TakePollPlan(planGeneration_, plan_);
+    std::vector<TRamRange> reads;
+    if (plan_.Empty() || state_.fullPoll) {
+        // The whole used RAM in the fewest reads, the top in two halves.
+        int32_t offset = 0;
+        for (; offset < used - kRamReadSize; offset += kRamReadSize)
+            reads.push_back({ offset, kRamReadSize });
+        if (offset < used)
+            reads.push_back({ offset, used - offset });
+        reads.push_back({ data.length - layout::kDataTop, kTopReadSize });
+        reads.push_back({ data.length - kTopReadSize, kTopReadSize });
+        return reads;
+    }
+    // The plan's ranges (and the top of the data section when it asks),
+    // merged by the line's cost of an exchange.
+    std::vector<TRamRange> ranges = plan_.Ranges();
+    if (plan_.ReadsTop())
+        ranges.push_back({ data.length - layout::kDataTop, layout::kDataTop });
+    TLineCost cost;
+    cost.baud = port_.settings().baud;
+    return TPollPlan::Reads(std::move(ranges), cost, data.length, kRamReadSize);
+}
+
+void ThMake::poll()
+{
+    const TEPROM& data = images_.data();
+    if (int32_t(last_.size()) < data.length)
+        last_.resize(std::size_t(data.length), 0);
+    const std::vector<TRamRange> reads = pollReads();
+    for (const TRamRange& r : reads) {
         TPbRequest rq = request();
         rq.readArea = area::kRam;
-        rq.readAddress = uint16_t(offset);
-        rq.readCount = uint8_t(count);
-        transfer(rq, back.data() + offset);
-    };
-    int32_t offset = 0;
-    for (; offset < used - kRamReadSize; offset += kRamReadSize)
-        readRam(offset, kRamReadSize);
-    if (offset < used)
-        readRam(offset, used - offset);
-    readRam(data.length - layout::kDataTop, kTopReadSize);
-    readRam(data.length - kTopReadSize, kTopReadSize);
+        rq.readAddress = uint16_t(r.offset);
+        rq.readCount = uint8_t(r.count);
+        transfer(rq, last_.data() + r.offset);
+        ++state_.ramReads;
+        state_.ramBytesRead += uint64_t(r.count);
+    }
 
     TPbRequest rq = request();
     rq.readArea = area::kControl;
@@ -380,11 +401,50 @@ void ThMake::poll()
     transfer(rq, status.data());
     state_.SetStatus(status);
 
-    if (!project_.ram.HasNewData())
+    // The image keeps the last value read of every byte; what this poll did
+    // not read is marked stale.
+    state_.SetFresh(data.length, reads);
+    state_.lastGoodPollMs = TLinkState::NowMs();
+    state_.linkLost = false;
+    if (!project_.ram.HasNewData()) {
+        std::vector<uint8_t>& back = project_.ram.BackBuffer();
+        back = last_;
         project_.ram.Publish();
+    }
     ++state_.polls;
     if (session_.polled)
         session_.polled();
+}
+
+bool ThMake::monitorPass()
+{
+    try {
+        if (state_.waitRequest) {
+            command(cmd::kWait);
+            state_.waitRequest = false;
+        }
+        if (state_.resetRequest) {
+            clearControlBlock();
+            command(cmd::kReset);
+            state_.resetRequest = false;
+        }
+        if (state_.stepRequest) {
+            command(cmd::kStep);
+            state_.stepRequest = false;
+        }
+        if (state_.runRequest) {
+            command(cmd::kRun);
+            state_.runRequest = false;
+        }
+        poll();
+        return true;
+    } catch (const Error&) {
+        // The line is dead: the values shown are the last ones read, all
+        // stale; the requests stay raised for when replies return.
+        state_.linkLost = true;
+        state_.MarkAllStale();
+        return false;
+    }
 }
 
 void ThMake::monitor()
@@ -401,26 +461,39 @@ void ThMake::monitor()
         ~Connection()
         {
             w.state_.connected = false;
+            w.state_.linkLost = false;
             w.project_.online = false;
             w.project_.ram.Disconnect();
         }
     } connection(*this);
 
+    // What the controller's RAM held at the download, until read.
+    last_ = images_.data().bytes();
     poll();
     if (state_.Status()[status::kState] == uint8_t(ControllerState::Stop))
         state_.resetRequest = true; // stopped: the first pass resets it
     while (!Terminated()) {
-        if (state_.waitRequest.exchange(false))
-            command(cmd::kWait);
-        if (state_.resetRequest.exchange(false)) {
-            clearControlBlock();
-            command(cmd::kReset);
+        const auto started = std::chrono::steady_clock::now();
+        if (monitorPass())
+            continue;
+        // Try again at most once per reply time-out.
+        const auto next = started + std::chrono::milliseconds(replyTimeout());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next - std::chrono::steady_clock::now());
+        if (left.count() > 0)
+            waitMs(int(left.count()));
+        // The device may have gone and come back (an adapter unplugged, a
+        // simulator started again on the same path): open it afresh.
+        try {
+            port_.Reopen();
+        } catch (const Error&) {
         }
-        if (state_.stepRequest.exchange(false))
-            command(cmd::kStep);
-        if (state_.runRequest.exchange(false))
-            command(cmd::kRun);
-        poll();
+    }
+    if (state_.linkLost) {
+        try {
+            clearControlBlock();
+        } catch (const Error&) {
+        }
+        return;
     }
     clearControlBlock();
 }

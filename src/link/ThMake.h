@@ -15,9 +15,15 @@
 // Stopping never cuts an exchange short: Terminate raises a flag that the
 // worker looks at between exchanges; a download or upgrade then ends where it
 // is, monitoring clears the control block and ends.
+//
+// While monitoring a failed exchange does not end the worker: it marks the
+// RAM image stale (TLinkState::linkLost, IsFresh), keeps trying at most once
+// per reply time-out, and carries out the pending requests once replies
+// return. Each poll reads the link state's poll plan when one is set.
 
 #include "TPbRequest.h"
 #include "TPlc.h"
+#include "TPollPlan.h"
 #include "TScrambler.h"
 
 #include "TImages.h"
@@ -71,7 +77,13 @@ private:
     void download();
     void upgrade();
     void monitor();
+    // One poll: the reads of the plan (or the whole used RAM), the top of the
+    // data section, the control and the status block.
     void poll();
+    std::vector<TRamRange> pollReads();
+    // The pending commands, then a poll; false when the line failed (the
+    // link state then says so and every value is stale).
+    bool monitorPass();
     void clearControlBlock();
     void checkHardware();
     void writeConfiguration();
@@ -97,6 +109,9 @@ private:
     TScrambler key_;
     uint32_t extraTimeout_ = 0;
     bool sendWithoutReply_ = false;
+    TPollPlan plan_;
+    uint64_t planGeneration_ = 0;
+    std::vector<uint8_t> last_; // the last value read of every RAM byte
     std::string result_;
     bool failed_ = false;
     std::atomic<bool> terminated_ { false };

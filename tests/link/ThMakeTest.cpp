@@ -388,6 +388,95 @@ TEST_F(Worker, PollReadsTheUsedDataInFewestReadsAndTheTopInTwo)
     }
 }
 
+TEST_F(Worker, ThePollPlanDecidesTheRamReadsAndKeepsTheLastValues)
+{
+    using Reads = std::vector<std::pair<uint16_t, uint8_t>>;
+    ImageSizes sizes;
+    sizes.data = 600;
+    fillImages(images, sizes);
+    state().monitorRequested = true;
+    session->Start();
+    waitFor([&] { return state().polls >= 1; });
+    // The RAM reads of one whole poll, after the plan has been taken: those
+    // between two polls' status block reads.
+    auto readsOfAPoll = [&] {
+        forget();
+        const uint64_t from = state().polls;
+        waitFor([&] { return state().polls >= from + 3; });
+        Reads reads;
+        int statusReads = 0;
+        for (const Request& r : requests()) {
+            if (r.service != service::kRead)
+                continue;
+            if (r.readArea == area::kCommand && ++statusReads == 3)
+                break;
+            if (r.readArea == area::kRam && statusReads == 2)
+                reads.emplace_back(r.readAddress, r.readCount);
+        }
+        return reads;
+    };
+    EXPECT_EQ(readsOfAPoll(), (Reads { { 0, 244 }, { 244, 244 }, { 488, 112 }, { 0xA00, 128 }, { 0xA80, 128 } }))
+        << "no plan: the full poll";
+
+    TPollPlan sheet1;
+    sheet1.Add(0x10, 4);
+    sheet1.Add(0x30, 2); // the gap is cheaper than an exchange at 38400
+    state().SetPollPlan(sheet1);
+    EXPECT_EQ(readsOfAPoll(), (Reads { { 0x10, 0x22 } }));
+    EXPECT_TRUE(state().IsFresh(0x10, 4));
+    EXPECT_FALSE(state().IsFresh(0x100, 2));
+
+    sim.ram()[0x12] = 0x5A;
+    waitFor([&] {
+        project.ram.ClearNewData();
+        return project.ram.ReadByte(0x612 * 8) == 0x5A;
+    });
+    TPollPlan sheet2;
+    sheet2.Add(0x100, 2);
+    sheet2.Add(0xA10, 1); // an input shown on the sheet
+    sheet2.SetReadsTop(true);
+    state().SetPollPlan(sheet2);
+    EXPECT_EQ(readsOfAPoll(), (Reads { { 0x100, 2 }, { 0xA00, 244 }, { 0xAF4, 12 } }));
+    sim.ram()[0x12] = 0x00;
+    const uint64_t later = state().polls + 2;
+    waitFor([&] { return state().polls >= later; });
+    project.ram.ClearNewData();
+    EXPECT_EQ(project.ram.ReadByte(0x612 * 8), 0x5A) << "the last value read stays, marked stale";
+    EXPECT_FALSE(state().IsFresh(0x12, 1));
+    EXPECT_TRUE(state().IsFresh(0x100, 2));
+
+    state().fullPoll = true;
+    EXPECT_EQ(readsOfAPoll().size(), 5u) << "the full poll whatever the plan";
+    EXPECT_EQ(session->Stop(), " Terminated.");
+}
+
+TEST_F(Worker, ADeadLineLeavesMonitoringRunningWithStaleValuesUntilRepliesReturn)
+{
+    state().monitorRequested = true;
+    session->Start();
+    waitFor([&] { return state().connected && state().polls >= 2 && state().Status()[1] == 2; });
+    EXPECT_TRUE(state().IsFresh(0, 4));
+
+    setSpoil([](const Request&, std::optional<Bytes>& reply) { reply.reset(); });
+    waitFor([&] { return state().linkLost.load(); });
+    EXPECT_TRUE(state().connected);
+    EXPECT_TRUE(project.online);
+    EXPECT_FALSE(state().IsFresh(0, 4));
+    EXPECT_EQ(state().ProgressText().rfind("Spojení přerušeno"_w, 0), 0u) << state().ProgressText();
+    state().runRequest = true;
+    const uint64_t failed = state().failedAttempts;
+    waitFor([&] { return state().failedAttempts >= failed + 6; }); // two more passes, still trying
+
+    const uint64_t polls = state().polls;
+    setSpoil({});
+    waitFor([&] { return !state().linkLost && state().polls > polls && state().Status()[1] == 3; });
+    EXPECT_TRUE(state().IsFresh(0, 4));
+    EXPECT_FALSE(state().runRequest) << "the run request waited for the line";
+    EXPECT_EQ(session->Stop(), " Terminated.");
+    EXPECT_FALSE(session->Failed());
+    EXPECT_TRUE(std::ranges::all_of(sim.controlBlock(), [](uint8_t b) { return b == 0; }));
+}
+
 TEST_F(Worker, MonitoringResetsAStoppedControllerAndServesItsRequests)
 {
     state().monitorRequested = true;

@@ -154,9 +154,18 @@ TEST(TransferCli, DemoProjectDownloadsComparesAndIsMonitored)
     ASSERT_EQ(lines.size(), 6) << r.out;
     EXPECT_TRUE(lines[0].startsWith("Stop  Perioda=10000us (Smyčka=")) << r.out;
     for (int i = 0; i < 5; ++i)
-        EXPECT_TRUE(lines[i].endsWith(") hladina=0 cerpadlo=0")) << lines[i].toStdString();
+        EXPECT_TRUE(lines[i].endsWith(") [0 ms] hladina=0 cerpadlo=0")) << lines[i].toStdString();
     EXPECT_TRUE(lines[4].startsWith("Run  ")) << r.out;
     EXPECT_EQ(lines[5], "O.K.");
+
+    // Only what the first sheet shows and the watches, or the whole RAM.
+    for (const char* poll : { "--sheet=1", "--full" }) {
+        r = cli(QStringList { "monitor", project, "--polls", "3", poll, "--watch", "hladina" } + common);
+        EXPECT_EQ(r.status, 0) << poll << r.err;
+        const QStringList polled = QString::fromStdString(r.out).split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(polled.size(), 4) << r.out;
+        EXPECT_TRUE(polled[2].endsWith(") [0 ms] hladina=0")) << poll << r.out;
+    }
 
     // Without --polls monitoring goes on until Ctrl+C.
     QProcess p;

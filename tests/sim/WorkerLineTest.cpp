@@ -171,3 +171,82 @@ TEST(WorkerLine, MonitoringSurvivesTheSimulatorPausingAndResuming)
     EXPECT_EQ(line.session.Stop(), " Terminated.");
     EXPECT_FALSE(line.session.Failed());
 }
+
+// Paused for longer than all the attempts of an exchange: monitoring goes on
+// with the values marked stale, tries again, and resumes by itself (with the
+// run request raised meanwhile) once the simulator answers again.
+TEST(WorkerLine, MonitoringOutlastsADeadLineAndResumesByItself)
+{
+    Line line({});
+    TLinkState& state = line.session.state;
+    state.monitorRequested = true;
+    line.session.Start();
+    line.waitFor([&] { return state.connected && state.polls >= 3 && state.Status()[1] == 2; });
+    EXPECT_TRUE(state.IsFresh(0, 4));
+
+    ::kill(line.sim.pid(), SIGSTOP);
+    line.waitFor([&] { return state.linkLost.load(); });
+    const uint64_t failed = state.failedAttempts;
+    line.waitFor([&] { return state.failedAttempts >= failed + 4 || state.workerFinished; });
+    EXPECT_FALSE(state.workerFinished);
+    EXPECT_TRUE(state.connected);
+    EXPECT_TRUE(line.project.online);
+    EXPECT_FALSE(state.IsFresh(0, 4));
+    EXPECT_EQ(state.ProgressText().rfind("Spojení přerušeno"_w, 0), 0u) << state.ProgressText();
+    state.runRequest = true;
+
+    const uint64_t polls = state.polls;
+    ::kill(line.sim.pid(), SIGCONT);
+    line.waitFor([&] { return (!state.linkLost && state.polls > polls + 2 && state.Status()[1] == 3) || state.workerFinished; });
+    EXPECT_FALSE(state.workerFinished);
+    EXPECT_TRUE(state.IsFresh(0, 4));
+    EXPECT_FALSE(state.runRequest);
+    EXPECT_EQ(state.ProgressText().rfind("Run  Perioda="_w, 0), 0u) << state.ProgressText();
+    EXPECT_EQ(line.session.Stop(), " Terminated.");
+    EXPECT_FALSE(line.session.Failed());
+}
+
+// Within a download the same fault still ends it with its message, and the
+// port serves the next download.
+TEST(WorkerLine, ADownloadThroughADeadLineFailsAndThePortStaysUsable)
+{
+    Line line({});
+    TLinkState& state = line.session.state;
+    state.downloadAlways = true;
+    line.session.Start();
+    line.waitFor([&] { return (state.downloading && state.blocksRemaining < 25) || state.workerFinished; });
+    ::kill(line.sim.pid(), SIGSTOP);
+    line.waitFor([&] { return state.workerFinished.load(); });
+    EXPECT_EQ(line.session.Stop(), "Chyba komunikace");
+    EXPECT_TRUE(line.session.Failed());
+    ::kill(line.sim.pid(), SIGCONT);
+
+    state.downloadAlways = true;
+    EXPECT_EQ(line.run(), "O.K.");
+    line.expectFlashHoldsTheImages();
+}
+
+// The simulator ends and another starts on the same link path: the worker
+// opens the device afresh and monitors the new one.
+TEST(WorkerLine, MonitoringReconnectsToASimulatorStartedAgainOnTheSamePath)
+{
+    QTemporaryDir dir;
+    const QString link = dir.filePath("plc");
+    Line line({ "--link", link });
+    TLinkState& state = line.session.state;
+    line.port.Open(link.toStdString(), 38400, false, 500, 0); // by the path that stays
+    state.monitorRequested = true;
+    line.session.Start();
+    line.waitFor([&] { return state.connected && state.polls >= 3; });
+
+    line.sim.stop();
+    line.waitFor([&] { return state.linkLost || state.workerFinished; });
+    EXPECT_FALSE(state.workerFinished);
+    const uint64_t polls = state.polls;
+    SimProcess again({ "--link", link });
+    ASSERT_FALSE(again.path().empty());
+    line.waitFor([&] { return (!state.linkLost && state.polls > polls + 2) || state.workerFinished; });
+    EXPECT_FALSE(state.workerFinished);
+    EXPECT_TRUE(state.IsFresh(0, 4));
+    EXPECT_EQ(line.session.Stop(), " Terminated.");
+}
