@@ -126,10 +126,13 @@ protected:
             std::vector<Bytes> frames;
             receiver.feed(w.data(), w.size(), frames);
             for (const Bytes& f : frames) {
-                std::optional<Bytes> reply = sim.handle(f);
+                std::optional<Bytes> reply;
                 std::function<void(const Request&, std::optional<Bytes>&)> spoiler;
                 {
+                    // The simulator under the lock: tests change its RAM
+                    // while the worker polls.
                     std::lock_guard guard(lock);
+                    reply = sim.handle(f);
                     received.push_back(decode(f));
                     spoiler = spoil;
                 }
@@ -203,6 +206,12 @@ protected:
     }
 
     TLinkState& state() { return session->state; }
+    // A byte of the simulator's RAM changed while the worker may be polling.
+    void setSimByte(std::size_t offset, uint8_t value)
+    {
+        std::lock_guard guard(lock);
+        sim.ram()[offset] = value;
+    }
 
     TSimController sim { 1 };
     sim::TFrameReceiver receiver;
@@ -426,7 +435,7 @@ TEST_F(Worker, ThePollPlanDecidesTheRamReadsAndKeepsTheLastValues)
     EXPECT_TRUE(state().IsFresh(0x10, 4));
     EXPECT_FALSE(state().IsFresh(0x100, 2));
 
-    sim.ram()[0x12] = 0x5A;
+    setSimByte(0x12, 0x5A);
     waitFor([&] {
         project.ram.ClearNewData();
         return project.ram.ReadByte(0x612 * 8) == 0x5A;
@@ -437,7 +446,7 @@ TEST_F(Worker, ThePollPlanDecidesTheRamReadsAndKeepsTheLastValues)
     sheet2.SetReadsTop(true);
     state().SetPollPlan(sheet2);
     EXPECT_EQ(readsOfAPoll(), (Reads { { 0x100, 2 }, { 0xA00, 244 }, { 0xAF4, 12 } }));
-    sim.ram()[0x12] = 0x00;
+    setSimByte(0x12, 0x00);
     const uint64_t later = state().polls + 2;
     waitFor([&] { return state().polls >= later; });
     project.ram.ClearNewData();
