@@ -55,6 +55,18 @@ bool inside(const TPrvek& object, int32_t x, int32_t y)
         && y < int64_t(object.y) + object.height;
 }
 
+// The object of a sheet list under (x, y) that the user sees on top: the
+// last added of those that qualify.
+template <class List, class Accept = bool (*)(const TPrvek&)>
+auto lastInside(const List& list, int32_t x, int32_t y, Accept accept = [](const TPrvek&) { return true; })
+    -> decltype(&*list.front())
+{
+    for (auto it = list.rbegin(); it != list.rend(); ++it)
+        if (accept(**it) && inside(**it, x, y))
+            return &**it;
+    return nullptr;
+}
+
 // Nearest multiple of the grid (halfway rounds up).
 int32_t roundGrid(int64_t v) { return int32_t(gridFloor(v + TPrvek::kGrid / 2)); }
 
@@ -158,34 +170,19 @@ std::vector<TEditorRequest> TSheetEditor::TakeRequests() { return std::exchange(
 TBod* TSheetEditor::WireAt(int32_t x, int32_t y) const
 {
     TSchema* sheet = Sheet();
-    if (!sheet)
-        return nullptr;
-    for (auto it = sheet->wires.rbegin(); it != sheet->wires.rend(); ++it)
-        if ((*it)->shown && inside(**it, x, y))
-            return *it;
-    return nullptr;
+    return sheet ? lastInside(sheet->wires, x, y, [](const TBod& wire) { return wire.shown; }) : nullptr;
 }
 
 TGrafPrvek* TSheetEditor::ElementAt(int32_t x, int32_t y) const
 {
     TSchema* sheet = Sheet();
-    if (!sheet)
-        return nullptr;
-    for (auto it = sheet->elements.rbegin(); it != sheet->elements.rend(); ++it)
-        if (inside(**it, x, y))
-            return it->get();
-    return nullptr;
+    return sheet ? lastInside(sheet->elements, x, y) : nullptr;
 }
 
 TKoment* TSheetEditor::CommentAt(int32_t x, int32_t y) const
 {
     TSchema* sheet = Sheet();
-    if (!sheet)
-        return nullptr;
-    for (auto it = sheet->comments.rbegin(); it != sheet->comments.rend(); ++it)
-        if (inside(**it, x, y))
-            return it->get();
-    return nullptr;
+    return sheet ? lastInside(sheet->comments, x, y) : nullptr;
 }
 
 TPrvek* TSheetEditor::ObjectAt(int32_t x, int32_t y) const

@@ -1283,40 +1283,18 @@ void THlavni_formular::ListPrejmenovat()
     RebuildTabs();
 }
 
-} // namespace qx
-
-namespace qx {
-
 // The edit menu acts on the visible sheet's view.
 
-void THlavni_formular::UpravyZpet()
+void THlavni_formular::onCurrentView(void (TSheetView::*action)())
 {
     if (TSheetView* view = View(project_->current))
-        view->Undo();
+        (view->*action)();
 }
 
-void THlavni_formular::UpravyZnovu()
-{
-    if (TSheetView* view = View(project_->current))
-        view->Redo();
-}
-
-void THlavni_formular::UpravyKopirovat()
-{
-    if (TSheetView* view = View(project_->current))
-        view->Copy();
-}
-
-void THlavni_formular::UpravyVlozit()
-{
-    if (TSheetView* view = View(project_->current))
-        view->Paste();
-}
-
-void THlavni_formular::UpravySmazat()
-{
-    if (TSheetView* view = View(project_->current))
-        view->DeleteSelection();
-}
+void THlavni_formular::UpravyZpet() { onCurrentView(&TSheetView::Undo); }
+void THlavni_formular::UpravyZnovu() { onCurrentView(&TSheetView::Redo); }
+void THlavni_formular::UpravyKopirovat() { onCurrentView(&TSheetView::Copy); }
+void THlavni_formular::UpravyVlozit() { onCurrentView(&TSheetView::Paste); }
+void THlavni_formular::UpravySmazat() { onCurrentView(&TSheetView::DeleteSelection); }
 
 } // namespace qx

@@ -191,6 +191,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void onCurrentView(void (TSheetView::*action)());
     void buildMenus();
     void rebuildRecent();
     // Removes every sheet's tab (before the project's sheets go).
