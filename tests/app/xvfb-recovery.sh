@@ -78,8 +78,8 @@ wait "$first" 2>/dev/null || true
 poll 100 sh -c '! xdotool search --name "Quorix 3.0 for Dravik"'
 
 cmp "$project" "$work/original.qpr"
-added=$(diff "$work/original.qpr" "$copy" | grep '^> .*=AND2(' || true)
-if [[ -z $added ]]; then
+added=$(diff "$work/original.qpr" "$copy" | grep -o '=AND2([0-9]*,[0-9]*)' || true)
+if [[ -z $added ]] || grep -qF "$added" "$work/original.qpr"; then
   echo "the recovery copy lacks the dropped AND2:" >&2
   diff "$work/original.qpr" "$copy" >&2 || true
   exit 1
@@ -87,24 +87,24 @@ fi
 
 (cd "$work/ws" && QT_QPA_PLATFORM=xcb exec "$program" demo.qpr) >"$work/quorix2.log" 2>&1 &
 pids+=($!)
-# The question is a message box titled with the program's version; Yes is
-# its default button. Without a window manager the keys go to the window
+# The question is a message box over the splash window, its X title the
+# application's display name; Yes is its default button. Without a window manager the keys go to the window
 # under the pointer: point into the box and press Return, again while it
 # is still open (it may take the keys only once it has laid itself out).
-poll 300 xdotool search --name "^Quorix 3.0.2.0$"
+poll 300 xdotool search --onlyvisible --name "^Quorix$"
 for _ in $(seq 20); do
-  box=$(xdotool search --name "^Quorix 3.0.2.0$" | head -n1) || break
+  box=$(xdotool search --onlyvisible --name "^Quorix$" | head -n1) || break
   eval "$(xdotool getwindowgeometry --shell "$box")"
   xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 3)) key Return
-  if poll 10 sh -c '! xdotool search --name "^Quorix 3.0.2.0$"'; then break; fi
+  if poll 10 sh -c '! xdotool search --onlyvisible --name "^Quorix$"'; then break; fi
 done
-poll 100 sh -c '! xdotool search --name "^Quorix 3.0.2.0$"'
+poll 100 sh -c '! xdotool search --onlyvisible --name "^Quorix$"'
 poll 300 sh -c 'xdotool search --name "Quorix 3.0 for Dravik - Demo" getwindowname | grep -q "demo.qpr) \*$"'
 
 # Saved over the project file: it now holds the change, and the copy is gone.
 xdotool mousemove 500 450 click 1 key ctrl+s
 poll 100 sh -c "! test -e '$copy'"
-if ! diff "$work/original.qpr" "$project" | grep -qxF "$added"; then
+if ! grep -qF "$added" "$project"; then
   echo "the saved project lacks $added:" >&2
   diff "$work/original.qpr" "$project" >&2 || true
   exit 1
