@@ -88,9 +88,10 @@ fi
 (cd "$work/ws" && QT_QPA_PLATFORM=xcb exec "$program" demo.qpr) >"$work/quorix2.log" 2>&1 &
 pids+=($!)
 # The question is a message box over the splash window, its X title the
-# application's display name; Yes is its default button. Without a window manager the keys go to the window
-# under the pointer: point into the box and press Return, again while it
-# is still open (it may take the keys only once it has laid itself out).
+# application's display name; Yes is its default button. Without a window
+# manager the keys go to the window under the pointer: point into the box
+# and press Return, again while it is still open (it may take the keys
+# only once it has laid itself out).
 poll 300 xdotool search --onlyvisible --name "^Quorix$"
 for _ in $(seq 20); do
   box=$(xdotool search --onlyvisible --name "^Quorix$" | head -n1) || break
