@@ -67,6 +67,25 @@ auto lastInside(const List& list, int32_t x, int32_t y, Accept accept = [](const
     return nullptr;
 }
 
+// A copy of an element takes its items' aliases and values and its label
+// choice; its pins are recorded as the copies of the original's, for the
+// wires copied after it.
+void copyElement(const TGrafPrvek& element, TGrafPrvek& copy, std::unordered_map<const TBod*, TBod*>& copies)
+{
+    for (std::size_t i = 0; i < element.items.size() && i < copy.items.size(); ++i) {
+        const TItem& from = *element.items[i];
+        TItem& to = *copy.items[i];
+        to.SetAlias(from.alias);
+        to.valueText = from.valueText;
+        to.value = from.value;
+        to.textEntry = from.textEntry;
+    }
+    copy.upperLabel = element.upperLabel;
+    copy.lowerLabel = element.lowerLabel;
+    for (std::size_t p = 0; p < element.pins.size() && p < copy.pins.size(); ++p)
+        copies[element.pins[p].get()] = copy.pins[p].get();
+}
+
 // Nearest multiple of the grid (halfway rounds up).
 int32_t roundGrid(int64_t v) { return int32_t(gridFloor(v + TPrvek::kGrid / 2)); }
 
@@ -926,18 +945,7 @@ void TSheetEditor::Copy()
         if (auto* element = dynamic_cast<TGrafPrvek*>(object)) {
             TGrafPrvek* copy = clip.AddElement(*element->prototype, 0, 0);
             place(*copy, *element);
-            for (std::size_t i = 0; i < element->items.size() && i < copy->items.size(); ++i) {
-                const TItem& from = *element->items[i];
-                TItem& to = *copy->items[i];
-                to.SetAlias(from.alias);
-                to.valueText = from.valueText;
-                to.value = from.value;
-                to.textEntry = from.textEntry;
-            }
-            copy->upperLabel = element->upperLabel;
-            copy->lowerLabel = element->lowerLabel;
-            for (std::size_t p = 0; p < element->pins.size() && p < copy->pins.size(); ++p)
-                copies[element->pins[p].get()] = copy->pins[p].get();
+            copyElement(*element, *copy, copies);
         } else if (auto* comment = dynamic_cast<TKoment*>(object)) {
             TKoment* copy = clip.AddComment(0, 0, comment->Name());
             place(*copy, *comment);
@@ -991,18 +999,7 @@ void TSheetEditor::pasteAt(int32_t baseX, int32_t baseY)
     std::vector<TPrvek*> pasted;
     for (const auto& element : clip.elements) {
         TGrafPrvek* copy = sheet.AddElement(*element->prototype, at(baseX, element->x), at(baseY, element->y));
-        for (std::size_t i = 0; i < element->items.size() && i < copy->items.size(); ++i) {
-            const TItem& from = *element->items[i];
-            TItem& to = *copy->items[i];
-            to.SetAlias(from.alias);
-            to.valueText = from.valueText;
-            to.value = from.value;
-            to.textEntry = from.textEntry;
-        }
-        copy->upperLabel = element->upperLabel;
-        copy->lowerLabel = element->lowerLabel;
-        for (std::size_t p = 0; p < element->pins.size() && p < copy->pins.size(); ++p)
-            copies[element->pins[p].get()] = copy->pins[p].get();
+        copyElement(*element, *copy, copies);
         pasted.push_back(copy);
     }
     for (TBod* wire : clip.wires) {

@@ -713,16 +713,8 @@ void THlavni_formular::ProjektUlozitJako()
 
 void THlavni_formular::ProjektPrejmenovat()
 {
-    std::optional<QString> name;
-    if (inputText) {
-        name = inputText(QStringLiteral("Přejmenování projektu"), QStringLiteral("Název:"), cp(project_->name));
-    } else {
-        bool ok = false;
-        const QString text = QInputDialog::getText(this, QStringLiteral("Přejmenování projektu"),
-                                                   QStringLiteral("Název:"), QLineEdit::Normal, cp(project_->name), &ok);
-        if (ok)
-            name = text;
-    }
+    const std::optional<QString> name
+        = AskText(QStringLiteral("Přejmenování projektu"), QStringLiteral("Název:"), cp(project_->name));
     if (!name)
         return;
     try {
@@ -1263,16 +1255,8 @@ void THlavni_formular::ListPrejmenovat()
     TSchema* sheet = project_->current;
     if (!sheet)
         return;
-    std::optional<QString> name;
-    if (inputText) {
-        name = inputText(QStringLiteral("Přejmenovat list:"), QStringLiteral("Název:"), cp(sheet->name));
-    } else {
-        bool ok = false;
-        const QString text = QInputDialog::getText(this, QStringLiteral("Přejmenovat list:"), QStringLiteral("Název:"),
-                                                   QLineEdit::Normal, cp(sheet->name), &ok);
-        if (ok)
-            name = text;
-    }
+    const std::optional<QString> name
+        = AskText(QStringLiteral("Přejmenovat list:"), QStringLiteral("Název:"), cp(sheet->name));
     if (!name)
         return;
     try {
@@ -1296,5 +1280,14 @@ void THlavni_formular::UpravyZnovu() { onCurrentView(&TSheetView::Redo); }
 void THlavni_formular::UpravyKopirovat() { onCurrentView(&TSheetView::Copy); }
 void THlavni_formular::UpravyVlozit() { onCurrentView(&TSheetView::Paste); }
 void THlavni_formular::UpravySmazat() { onCurrentView(&TSheetView::DeleteSelection); }
+
+std::optional<QString> THlavni_formular::AskText(const QString& title, const QString& prompt, const QString& value)
+{
+    if (inputText)
+        return inputText(title, prompt, value);
+    bool ok = false;
+    const QString text = QInputDialog::getText(this, title, prompt, QLineEdit::Normal, value, &ok);
+    return ok ? std::optional<QString>(text) : std::nullopt;
+}
 
 } // namespace qx

@@ -78,6 +78,8 @@ public:
     // A file to open (save false) or to save; empty when cancelled.
     std::function<QString(const QString& title, const QString& filters, const QString& initial, bool save)> chooseFile;
     std::function<std::optional<QString>(const QString& title, const QString& prompt, const QString& value)> inputText;
+    // A text asked through inputText, else an input box; nothing when cancelled.
+    std::optional<QString> AskText(const QString& title, const QString& prompt, const QString& value);
     // Shows the memory report (a message box unless replaced).
     std::function<void(const QStringList& lines)> showReport;
     // Closing writes the settings file and the work file (a screenshot run

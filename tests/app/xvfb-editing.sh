@@ -9,44 +9,11 @@
 set -euo pipefail
 program=$(realpath "$1")
 source=$2
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  # QX_XVFB_FAILED names a file to keep the screen in (XWD) when a step failed.
-  local status=$?
-  if [[ $status -ne 0 ]]; then
-    echo "--- quorix:" >&2; cat "$work/quorix.log" >&2 || true
-    echo "--- Xvfb:" >&2; tail -n 5 "$work/xvfb.log" >&2 || true
-  fi
-  if [[ $status -ne 0 && -n ${QX_XVFB_FAILED:-} && -f $work/Xvfb_screen0 ]]; then cp "$work/Xvfb_screen0" "$QX_XVFB_FAILED"; fi
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-  return $status
-}
-trap cleanup EXIT
+. "$(dirname "$0")/xvfb-common.sh"
 
-poll() { # poll TRIES COMMAND...: runs COMMAND every 0.1 s until it succeeds
-  local tries=$1; shift
-  for _ in $(seq "$tries"); do
-    if "$@" >/dev/null 2>&1; then return 0; fi
-    sleep 0.1
-  done
-  echo "timed out waiting for: $*" >&2
-  return 1
-}
-
-cp -r "$source/workspace" "$work/ws"
-rm -f "$work/ws/work.tqp" "$work/ws/quorix.ini" "$work/ws/demo.qpr"
-# Fixed placements: the main window at the top left, the library beside it.
-printf '[MainSet]\nLeft=0\nTop=0\nWidth=700\nHeight=560\n[LibSet]\nLeft=720\nTop=0\nWidth=297\nHeight=373\nOpened=1\n' \
-  > "$work/ws/quorix.ini"
-
-# A display number of its own, told by the server once it listens.
-Xvfb -displayfd 3 -screen 0 1100x700x24 -nolisten tcp -fbdir "$work" 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-poll 100 test -s "$work/display"
-export DISPLAY=":$(head -n1 "$work/display")"
-poll 100 xdpyinfo
+workspace
+rm -f "$work/ws/demo.qpr"
+start_xvfb
 
 (cd "$work/ws" && QT_QPA_PLATFORM=xcb exec "$program") >"$work/quorix.log" 2>&1 &
 pids+=($!)
@@ -55,11 +22,6 @@ poll 100 xdotool search --name "Quorix 3.0 for Dravik - Nov"
 
 # Library window at (720, 0): the first row of the "Logické" page holds
 # AND2 at (756, 50) and OR2 at (813, 50). Sheet point (0, 0) lies at (9, 28).
-drag() {
-  xdotool mousemove "$1" "$2" mousedown 1 mousemove $(($1 + 10)) $(($2 + 10)) sleep 0.1 \
-    mousemove $(($3 + 20)) $(($4 + 20)) sleep 0.1 mousemove "$3" "$4" sleep 0.2 \
-    mousemove $(($3 + 1)) "$4" sleep 0.2 mouseup 1
-}
 drag 756 50 150 150
 poll 50 sh -c 'xdotool search --name "Quorix 3.0 for Dravik" getwindowname | grep -q "\*"'
 drag 813 50 350 150
