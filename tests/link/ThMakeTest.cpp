@@ -424,14 +424,23 @@ TEST_F(Worker, ThePollPlanDecidesTheRamReadsAndKeepsTheLastValues)
         }
         return reads;
     };
-    EXPECT_EQ(readsOfAPoll(), (Reads { { 0, 244 }, { 244, 244 }, { 488, 112 }, { 0xA00, 128 }, { 0xA80, 128 } }))
+    // A window may catch a poll that was under way when the plan changed (a
+    // slow run, ThreadSanitizer's): the plan holds from a later whole poll.
+    auto settledReads = [&](const Reads& expected) {
+        Reads reads;
+        for (int attempt = 0; attempt < 5 && reads != expected; ++attempt)
+            reads = readsOfAPoll();
+        return reads;
+    };
+    EXPECT_EQ(settledReads({ { 0, 244 }, { 244, 244 }, { 488, 112 }, { 0xA00, 128 }, { 0xA80, 128 } }),
+              (Reads { { 0, 244 }, { 244, 244 }, { 488, 112 }, { 0xA00, 128 }, { 0xA80, 128 } }))
         << "no plan: the full poll";
 
     TPollPlan sheet1;
     sheet1.Add(0x10, 4);
     sheet1.Add(0x30, 2); // the gap is cheaper than an exchange at 38400
     state().SetPollPlan(sheet1);
-    EXPECT_EQ(readsOfAPoll(), (Reads { { 0x10, 0x22 } }));
+    EXPECT_EQ(settledReads({ { 0x10, 0x22 } }), (Reads { { 0x10, 0x22 } }));
     EXPECT_TRUE(state().IsFresh(0x10, 4));
     EXPECT_FALSE(state().IsFresh(0x100, 2));
 
@@ -445,7 +454,8 @@ TEST_F(Worker, ThePollPlanDecidesTheRamReadsAndKeepsTheLastValues)
     sheet2.Add(0xA10, 1); // an input shown on the sheet
     sheet2.SetReadsTop(true);
     state().SetPollPlan(sheet2);
-    EXPECT_EQ(readsOfAPoll(), (Reads { { 0x100, 2 }, { 0xA00, 244 }, { 0xAF4, 12 } }));
+    EXPECT_EQ(settledReads({ { 0x100, 2 }, { 0xA00, 244 }, { 0xAF4, 12 } }),
+              (Reads { { 0x100, 2 }, { 0xA00, 244 }, { 0xAF4, 12 } }));
     setSimByte(0x12, 0x00);
     const uint64_t later = state().polls + 2;
     waitFor([&] { return state().polls >= later; });
@@ -455,7 +465,9 @@ TEST_F(Worker, ThePollPlanDecidesTheRamReadsAndKeepsTheLastValues)
     EXPECT_TRUE(state().IsFresh(0x100, 2));
 
     state().fullPoll = true;
-    EXPECT_EQ(readsOfAPoll().size(), 5u) << "the full poll whatever the plan";
+    EXPECT_EQ(settledReads({ { 0, 244 }, { 244, 244 }, { 488, 112 }, { 0xA00, 128 }, { 0xA80, 128 } }),
+              (Reads { { 0, 244 }, { 244, 244 }, { 488, 112 }, { 0xA00, 128 }, { 0xA80, 128 } }))
+        << "the full poll whatever the plan";
     EXPECT_EQ(session->Stop(), " Terminated.");
 }
 
