@@ -126,12 +126,17 @@ int32_t TOdkaz::SignalValue() const
             return end->SignalValue();
     }
     const TProjekt& project = Project();
+    // Online, a link fed by the net shows the net's value, where the
+    // compilation gave the net a place in RAM.
     if (project.online && !incoming.empty()) {
         const int32_t size = SignalSize();
-        uint32_t value = 0;
-        if (!project.ram.Read(incoming.front()->SignalAddress(), size, value))
+        if (size != 1 && size != 8 && size != 16 && size != 32)
             throw Error("TOdkaz:Hodnota: unknown size");
-        return int32_t(value);
+        if (const int32_t at = incoming.front()->SignalAddress(); at >= 0) {
+            uint32_t value = 0;
+            project.ram.Read(at, size, value);
+            return int32_t(value);
+        }
     }
     // A source link labelled with a number or constant expression supplies
     // it; a faulty expression answers 0 here and is reported where the user

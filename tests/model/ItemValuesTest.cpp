@@ -136,6 +136,10 @@ TEST_F(ItemValues, OnlineReadsAndWritesGoThroughTheRamImage)
     project.ram.WriteWord(0x1000 * 8, 0xBEEF);
     project.ram.WriteByte(0x1003 * 8, 0x77);
 
+    TGrafPrvek* unplaced = sheet->AddElement(proto, 200, 0);
+    TOdkaz* label = sheet->AddLink(300, 8, "unplaced", false);
+    connect(*unplaced->FindItem("OUT")->pin, label);
+
     project.online = true;
     EXPECT_EQ(out.CurrentValue(), 0xBEEF);
     EXPECT_EQ(out.FormattedValue(), "48879");
@@ -153,6 +157,16 @@ TEST_F(ItemValues, OnlineReadsAndWritesGoThroughTheRamImage)
     EXPECT_EQ(bit.pin->PinBitmap(), "PIN1");
     k.SetValueText("1");
     EXPECT_EQ(events.messages.back(), "ONL.K const can't be written");
+
+    // An item without a place in RAM shows what it holds instead of failing
+    // on the address -1.
+    out.SetAddress(-1);
+    out.value = 7;
+    EXPECT_EQ(out.CurrentValue(), 7);
+    out.value = 0;
+    out.SetAddress(0x1000 * 8);
+    // So does a link fed by an output that has none.
+    EXPECT_EQ(label->SignalValue(), 0);
 
     project.ram.Reset(0x2000, 8);
     EXPECT_EQ(errorOf([&] { out.CurrentValue(); }), std::string("Čtení wordu mimo RAM:1000"_w));
