@@ -450,6 +450,9 @@ void TSheetView::Escape()
 
 bool TSheetView::event(QEvent* event)
 {
+    // The scroll area's viewport: its size is what is visible as well.
+    if (event->type() == QEvent::ParentChange && parentWidget())
+        parentWidget()->installEventFilter(this);
     try {
         return QWidget::event(event);
     } catch (const Error& e) {
@@ -479,6 +482,8 @@ void TSheetView::paintEvent(QPaintEvent* event)
     o.showValues = project_.showValues;
     o.grid = project_.page.grid;
     o.online = project_.online;
+    if (project_.online)
+        o.fresh = fresh;
     painter_.Paint(p, *sheet_, o);
 
     // What the engine shows over the sheet, in sheet pixels.
@@ -497,6 +502,36 @@ void TSheetView::paintEvent(QPaintEvent* event)
         p.setPen(QPen(Qt::black, 0));
         p.drawLine(QPoint(shown_.wireFromX, shown_.wireFromY), QPoint(shown_.wireToX, shown_.wireToY));
     }
+}
+
+bool TSheetView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize && visibleChanged)
+        visibleChanged();
+    return QWidget::eventFilter(watched, event);
+}
+
+// The scroll area scrolls by moving the view; zooming resizes it.
+void TSheetView::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    if (visibleChanged)
+        visibleChanged();
+}
+
+void TSheetView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (visibleChanged)
+        visibleChanged();
+}
+
+QRect TSheetView::VisibleArea() const
+{
+    const QRect shown = visibleRegion().boundingRect();
+    if (shown.isEmpty())
+        return {};
+    return QRect(ToSheet(shown.topLeft()), ToSheet(shown.bottomRight() + QPoint(1, 1)));
 }
 
 // Mouse and keys.
