@@ -312,6 +312,11 @@ void measurePlan(const std::string& simProgram, TLibrary& library, int baud, dou
     TComPort port(std::move(stream));
     port.Open(sim.path, baud, false, 500, 0);
     TProjekt project(&library);
+    // Compiling writes the work file into the start directory: a temporary one.
+    const std::filesystem::path startDir =
+        std::filesystem::temp_directory_path() / ("quorix-bench-link-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(startDir);
+    project.startDir = startDir;
     buildProject(project);
     TImages images;
     TLinkSession session(project, images, port);
@@ -351,6 +356,7 @@ void measurePlan(const std::string& simProgram, TLibrary& library, int baud, dou
     line("full poll", full);
     line("poll plan", planned);
     line("poll plan + top 256 bytes", withTop);
+    std::filesystem::remove_all(startDir);
 }
 
 } // namespace
