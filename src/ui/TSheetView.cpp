@@ -8,6 +8,7 @@
 #include "TLibrary.h"
 #include "TModulePicture.h"
 #include "TOdkaz.h"
+#include "TPin.h"
 #include "TProjekt.h"
 #include "TPropertiesDialog.h"
 #include "TPrototyp.h"
@@ -193,7 +194,9 @@ void TSheetView::sync()
     case TCursorKind::NotAllowed: setCursor(Qt::ForbiddenCursor); break;
     }
     if (v.hint != shown_.hint) {
-        const QString hint = toUnicode(v.hint);
+        QString hint = toUnicode(v.hint);
+        if (!hint.isEmpty() && staleHint())
+            hint = QStringLiteral("<span style=\"color:%1\">%2</span>").arg(TSheetPainter::kStale.name(), hint.toHtmlEscaped());
         setToolTip(hint);
         if (hint.isEmpty())
             QToolTip::hideText();
@@ -511,6 +514,15 @@ bool TSheetView::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+bool TSheetView::staleHint() const
+{
+    if (!project_.online || !fresh || !Alive())
+        return false;
+    const TBod* wire = editor_.WireAt(mouseAt_.x(), mouseAt_.y());
+    const TPin* pin = wire ? wire->AsPin() : nullptr;
+    return pin && !fresh(pin->SignalAddress(), pin->SignalSize());
+}
+
 // The scroll area scrolls by moving the view; zooming resizes it.
 void TSheetView::moveEvent(QMoveEvent* event)
 {
@@ -555,6 +567,7 @@ void TSheetView::mouseMoveEvent(QMouseEvent* event)
 {
     if (inPlace_ || !ready())
         return;
+    mouseAt_ = ToSheet(event->position());
     editor_.Move(mouseEvent(*event));
     sync();
 }

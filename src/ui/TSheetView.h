@@ -121,6 +121,8 @@ private:
     void openLinkMenu(const TEditorRequest& request);
     void closeInPlace();
     void dragOver(QDropEvent* event);
+    // Online: the pin under the mouse shows a stale value (its hint is grey).
+    bool staleHint() const;
 
     TSheetEditor& editor_;
     TProjekt& project_;
@@ -130,6 +132,7 @@ private:
     double zoom_ = 1.0;
     int paints_ = 0;
     TEditView shown_;
+    QPoint mouseAt_; // the last mouse position, sheet pixels
     // The in-place editor and the object it edits, by position (pointers
     // are not kept across engine calls; the editor is answered first).
     QPointer<QWidget> inPlace_;

@@ -15,11 +15,14 @@
 #include "TItem.h"
 #include "TLinkState.h"
 #include "TOdkaz.h"
+#include "TPin.h"
 #include "TProjekt.h"
 #include "TSchema.h"
 #include "TSheetView.h"
 #include "TTrendDock.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -151,8 +154,8 @@ void MonitorTest::planFollowsSheetScrollAndWatchList()
 // quorix-sim on a pseudo-terminal, chosen in COMSet with a short reply
 // time-out, paused (SIGSTOP) while the window monitors: the status says
 // "Spojení přerušeno" with the seconds since the last good poll and the
-// values are stale, monitoring goes on; resumed (SIGCONT), live values and
-// the controller's status come back by themselves.
+// values are stale (a pin's hint grey), monitoring goes on; resumed
+// (SIGCONT), live values and the controller's status come back by themselves.
 void MonitorTest::deadLineKeepsMonitoring()
 {
     SimProcess sim({});
@@ -173,6 +176,26 @@ void MonitorTest::deadLineKeepsMonitoring()
     QTRY_VERIFY_WITH_TIMEOUT(w->StatusText().startsWith("Run  Perioda="), 120000);
     QTRY_VERIFY_WITH_TIMEOUT(w->Controller().ValueFresh(level->SignalAddress(), level->SignalSize()), 10000);
 
+    // A pin's hint shows its value; grey while it is stale.
+    TSheetView* view = w->View(&tank);
+    const TPin* pin = nullptr;
+    for (const TBod* wire : tank.wires)
+        if (const TPin* p = wire->AsPin(); p && !pin && p->shown && !p->HiddenOnline()
+            && TPollPlan::SignalRange(p->SignalAddress(), p->SignalSize()).count > 0)
+            pin = p;
+    QVERIFY(pin);
+    auto hover = [&](QPoint sheetPoint) {
+        const QPoint at = view->FromSheet(sheetPoint);
+        QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &move);
+    };
+    const QPoint onPin(pin->x + 4, pin->y + 4);
+    const QString grey = QStringLiteral("color:#a0a0a0");
+    hover(onPin);
+    QVERIFY(!view->toolTip().isEmpty());
+    QVERIFY2(!view->toolTip().contains(grey), qPrintable(view->toolTip()));
+    hover(QPoint(2, 2));
+
     const QString lost = toUnicode(std::string(linkText::kLinkLost));
     ::kill(sim.pid(), SIGSTOP);
     QTRY_VERIFY_WITH_TIMEOUT(w->StatusText().startsWith(lost), 20000);
@@ -184,12 +207,19 @@ void MonitorTest::deadLineKeepsMonitoring()
     QTRY_VERIFY_WITH_TIMEOUT(state.failedAttempts > failed + 3, 20000); // still trying
     QVERIFY(w->Monitoring());
     QVERIFY(w->StatusText().startsWith(lost));
+    hover(onPin);
+    QVERIFY2(view->toolTip().contains(grey), qPrintable(view->toolTip()));
+    hover(QPoint(2, 2));
 
     const uint64_t polls = state.polls;
     ::kill(sim.pid(), SIGCONT);
     QTRY_VERIFY_WITH_TIMEOUT(state.polls > polls + 2 && w->StatusText().startsWith("Run  Perioda="), 20000);
     QVERIFY(w->Monitoring());
     QTRY_VERIFY_WITH_TIMEOUT(w->Controller().ValueFresh(level->SignalAddress(), level->SignalSize()), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(w->Controller().ValueFresh(pin->SignalAddress(), pin->SignalSize()), 10000);
+    hover(onPin);
+    QVERIFY(!view->toolTip().isEmpty());
+    QVERIFY(!view->toolTip().contains(grey));
     QVERIFY(f.told.isEmpty());
 
     w->Action("Editace")->trigger();
