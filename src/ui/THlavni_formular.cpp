@@ -746,8 +746,6 @@ void THlavni_formular::startWorker(const QString& status)
 {
     SetStatus(status);
     controller_->Start();
-    linkLost_ = false;
-    updatePollPlan(); // compiled: the addresses are known
     ProjectChanged(nullptr); // compiled: the RAM addresses
     timer_->start();
     UpdateActions();
