@@ -17,12 +17,17 @@
 // controller's delay cost.
 //
 // Then one sheet's refreshes per second with the poll plan against the full
-// poll, and their ratio.
+// poll, and their ratio, on the benchmark project of BenchProject.h.
 //
-// usage: bench_link [--sim PATH] [--seconds N]
+// usage: bench_link [--sim PATH] [--seconds N] [--workspace DIR]   (DIR: the module library, ./workspace)
 
+#include "BenchProject.h"
+#include "ControllerMemory.h"
+#include "Cp1250.h"
 #include "TComPort.h"
 #include "TImages.h"
+#include "TLibReader.h"
+#include "TLibrary.h"
 #include "TLinkSession.h"
 #include "TPollPlan.h"
 #include "TProjekt.h"
@@ -238,49 +243,82 @@ void measure(const std::string& simProgram, int baud, double windowSeconds)
                 downloadCharge, downloadCharge + downloadDelay, downloadEstimate / (downloadCharge + downloadDelay));
 }
 
-// Polls per second over a window that starts and ends at poll boundaries.
-double pollRate(TLinkSession& session, TProjekt& project, double windowSeconds)
+// Polls per second over a window that starts and ends at poll boundaries,
+// on the pseudo-terminal and as a real line would take them (the requests'
+// bytes added, as above); RAM bytes and reads a poll.
+struct PollRate {
+    double pty = 0;
+    double line = 0;
+    double ramBytes = 0;
+    double ramReads = 0;
+};
+
+PollRate pollRate(TLinkSession& session, TProjekt& project, CountingStream& counts, double perByte,
+                  double windowSeconds)
 {
-    std::atomic<uint64_t> polls { 0 };
+    std::atomic<uint64_t> polls { 0 }, firstW { 0 }, lastW { 0 }, firstBytes { 0 }, lastBytes { 0 }, firstReads { 0 },
+        lastReads { 0 };
     std::atomic<int64_t> firstNs { 0 }, lastNs { 0 };
+    TLinkState& state = session.state;
     session.polled = [&] {
         const uint64_t n = ++polls;
         const int64_t now = Clock::now().time_since_epoch().count();
-        if (n == 2)
+        if (n == 2) {
             firstNs = now;
+            firstW = counts.written.load();
+            firstBytes = state.ramBytesRead.load();
+            firstReads = state.ramReads.load();
+        }
         lastNs = now;
+        lastW = counts.written.load();
+        lastBytes = state.ramBytesRead.load();
+        lastReads = state.ramReads.load();
         project.ram.ClearNewData();
     };
-    session.state.monitorRequested = true;
+    state.monitorRequested = true;
     session.Start();
     std::this_thread::sleep_for(std::chrono::duration<double>(windowSeconds));
     session.Stop();
     session.polled = nullptr;
+    PollRate rate;
     const double window = double(lastNs - firstNs) * Clock::period::num / Clock::period::den;
-    return polls > 2 && window > 0 ? double(polls - 2) / window : 0.0;
+    if (polls <= 2 || window <= 0)
+        return rate;
+    const double counted = double(polls - 2);
+    const double pollSeconds = window / counted;
+    rate.pty = 1.0 / pollSeconds;
+    rate.line = 1.0 / (pollSeconds + double(lastW - firstW) / counted * perByte);
+    rate.ramBytes = double(lastBytes - firstBytes) / counted;
+    rate.ramReads = double(lastReads - firstReads) / counted;
+    return rate;
 }
 
 // One sheet's values refreshed per second with the poll plan and with the
-// full poll, on a data section filled to about 90 % (2300 bytes, as the
-// 72-sheet benchmark project fills it: some 32 bytes a sheet): the sheet
-// shows 20 values of 1, 2 or 4 bytes in its own 48 bytes and 4 values of the
-// sheets it is chained to. Every poll refreshes every value it reads, so
-// refreshes per second are polls per second.
-void measurePlan(const std::string& simProgram, int baud, double windowSeconds)
+// full poll, on the benchmark project (72 sheets, the data section filled to
+// about 90 %), compiled and downloaded to quorix-sim. The plan is one sheet's
+// objects (the window's plan for a sheet shown whole); every poll refreshes
+// every value it reads, so refreshes per second are polls per second. Also
+// the plan with the whole top 256 bytes of the data section read at every
+// poll besides the sheet's objects.
+void measurePlan(const std::string& simProgram, TLibrary& library, int baud, double windowSeconds)
 {
     Sim sim(simProgram, baud);
     if (sim.path.empty()) {
         std::fprintf(stderr, "bench_link: quorix-sim did not start (%s)\n", simProgram.c_str());
         std::exit(1);
     }
-    TComPort port(std::make_unique<TSerialStream>());
+    auto stream = std::make_unique<CountingStream>();
+    CountingStream& counts = *stream;
+    TComPort port(std::move(stream));
     port.Open(sim.path, baud, false, 500, 0);
-    TProjekt project;
+    TProjekt project(&library);
+    // Compiling writes the work file into the start directory: a temporary one.
+    const std::filesystem::path startDir =
+        std::filesystem::temp_directory_path() / ("quorix-bench-link-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(startDir);
+    project.startDir = startDir;
+    buildProject(project);
     TImages images;
-    fillImages(images);
-    for (int32_t i = images.data().wrPtr - images.data().base; i < 2300; ++i)
-        images.data().AppendByte(uint8_t(i));
-    project.compiled = true;
     TLinkSession session(project, images, port);
     TPlcSettings settings;
     settings.config.Delay = 1;
@@ -289,31 +327,36 @@ void measurePlan(const std::string& simProgram, int baud, double windowSeconds)
     session.Start();
     waitFinished(session.state);
     if (const std::string text = session.Stop(); text != "O.K.") {
-        std::fprintf(stderr, "bench_link: download failed: %s\n", text.c_str());
+        std::fprintf(stderr, "bench_link: download failed: %s\n", toUtf8(text).c_str());
         std::exit(1);
     }
+    const double perByte = double(kBitsPerCharacter) / baud;
+    const TEPROM& data = images.data();
+    const int32_t used = data.wrPtr - data.base;
 
     session.state.fullPoll = true;
-    const double full = pollRate(session, project, windowSeconds);
+    const PollRate full = pollRate(session, project, counts, perByte, windowSeconds);
+    const TSchema& sheet = *project.sheets[project.sheets.size() / 2];
     TPollPlan plan;
-    for (int k = 0; k < 20; ++k)
-        plan.Add(1200 + k * 2, 1 << (k % 3));
-    for (int32_t at : { 1150, 1160, 1290, 1300 })
-        plan.Add(at, 2);
-    plan.SetReadsTop(true);
+    plan.AddSheet(sheet);
     session.state.SetPollPlan(plan);
     session.state.fullPoll = false;
-    const double withTop = pollRate(session, project, windowSeconds);
-    plan.SetReadsTop(false);
+    const PollRate planned = pollRate(session, project, counts, perByte, windowSeconds);
+    plan.SetReadsTop(true);
     session.state.SetPollPlan(plan);
-    const uint64_t bytes0 = session.state.ramBytesRead, reads0 = session.state.ramReads, polls0 = session.state.polls;
-    const double planned = pollRate(session, project, windowSeconds);
-    const double polls = double(session.state.polls - polls0);
-    std::printf("%d baud, one sheet's values (data section 2300 bytes in use)\n", baud);
-    std::printf("  full poll %.2f refreshes/s; poll plan with the top 256 bytes %.2f refreshes/s, ratio %.1f;\n"
-                "  poll plan %.2f refreshes/s (%.0f RAM bytes in %.1f reads a poll), ratio %.1f\n",
-                full, withTop, full > 0 ? withTop / full : 0.0, planned, double(session.state.ramBytesRead - bytes0) / std::max(1.0, polls),
-                double(session.state.ramReads - reads0) / std::max(1.0, polls), full > 0 ? planned / full : 0.0);
+    const PollRate withTop = pollRate(session, project, counts, perByte, windowSeconds);
+
+    auto line = [&](const char* name, const PollRate& r) {
+        std::printf("  %-28s %6.2f refreshes/s on the pseudo-terminal, %6.2f on a real line (est.);"
+                    " %4.0f RAM bytes in %4.1f reads a poll; ratio to the full poll %.1f\n",
+                    name, r.pty, r.line, r.ramBytes, r.ramReads, full.line > 0 ? r.line / full.line : 0.0);
+    };
+    std::printf("%d baud, benchmark project: %zu sheets, data section %d of %d bytes in use; one sheet's values\n",
+                baud, project.sheets.size(), used, int(layout::kData.length));
+    line("full poll", full);
+    line("poll plan", planned);
+    line("poll plan + top 256 bytes", withTop);
+    std::filesystem::remove_all(startDir);
 }
 
 } // namespace
@@ -321,16 +364,24 @@ void measurePlan(const std::string& simProgram, int baud, double windowSeconds)
 int main(int argc, char** argv)
 {
     std::string sim = (std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "src/sim/quorix-sim").string();
+    std::filesystem::path workspace = "workspace";
     double windowSeconds = 3;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--sim") == 0)
             sim = argv[i + 1];
         else if (std::strcmp(argv[i], "--seconds") == 0)
             windowSeconds = std::atof(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--workspace") == 0)
+            workspace = argv[i + 1];
+    }
+    TLibrary library;
+    if (std::string error = loadLibrary(library, std::filesystem::absolute(workspace)); !error.empty()) {
+        std::fprintf(stderr, "bench_link: %s\n", toUtf8(error).c_str());
+        return 1;
     }
     for (int baud : { 38400, 115200 })
         measure(sim, baud, windowSeconds);
     for (int baud : { 38400, 115200 })
-        measurePlan(sim, baud, windowSeconds);
+        measurePlan(sim, library, baud, windowSeconds);
     return 0;
 }

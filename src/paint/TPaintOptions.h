@@ -5,6 +5,9 @@
 #include <QPointF>
 #include <QRectF>
 
+#include <cstdint>
+#include <functional>
+
 namespace qx {
 
 struct TPaintOptions {
@@ -28,6 +31,10 @@ struct TPaintOptions {
     bool printing = false;
     // Width of lines in device pixels; 0: one sheet pixel (the scale).
     double penWidth = 0;
+    // Whether the value at this bit address and size is current (read by
+    // the last poll); stale values (link texts, element labels, pin and
+    // state pictures) are drawn grey. Unset: every value is current.
+    std::function<bool(int32_t bitAddress, int32_t sizeBits)> fresh;
     // The company logo, drawn into the title block's lower left field
     // keeping its proportions; none when null.
     const QImage* logo = nullptr;

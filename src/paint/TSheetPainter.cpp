@@ -26,6 +26,7 @@ namespace qx {
 
 const QColor TSheetPainter::kSelection(0x00, 0x00, 0x80);
 const QColor TSheetPainter::kPrintedLink(0xC0, 0xC0, 0xC0);
+const QColor TSheetPainter::kStale(0xA0, 0xA0, 0xA0);
 
 namespace {
 
@@ -73,6 +74,45 @@ std::string readable(F&& read)
 void drawText(QPainter& p, double x, double y, const std::string& text)
 {
     p.drawText(QPointF(x, y + p.fontMetrics().ascent()), toUnicode(text));
+}
+
+// Whether the options mark the value at (address, size) stale; an address
+// that cannot be read is not a value read from the controller.
+template <typename A, typename S>
+bool stale(const TPaintOptions& o, A&& address, S&& size)
+{
+    if (!o.fresh || o.printing)
+        return false;
+    try {
+        return !o.fresh(address(), size());
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// Draws text in the stale colour when asked, restoring the pen after.
+void drawValueText(QPainter& p, double x, double y, const std::string& text, bool isStale)
+{
+    if (!isStale) {
+        drawText(p, x, y, text);
+        return;
+    }
+    const QPen pen = p.pen();
+    p.setPen(QPen(TSheetPainter::kStale, pen.widthF()));
+    drawText(p, x, y, text);
+    p.setPen(pen);
+}
+
+// A picture drawn faded when its value is stale.
+void drawValuePicture(QPainter& p, QPoint at, const QImage& picture, bool isStale)
+{
+    if (isStale) {
+        p.save();
+        p.setOpacity(TSheetPainter::kStaleOpacity);
+    }
+    p.drawImage(at, picture);
+    if (isStale)
+        p.restore();
 }
 
 bool onSheet(const TBod* object, const TSchema& sheet) { return object && object->sheet == &sheet && object->shown; }
@@ -279,8 +319,11 @@ void TSheetPainter::paintElement(QPainter& p, const TGrafPrvek& element, const T
             const int64_t value = current(state.item, 0);
             const int64_t low = state.lowItem >= 0 ? current(state.lowItem, 0) * state.low / 100 : state.low;
             const int64_t high = state.highItem >= 0 ? current(state.highItem, 0) * state.high / 100 : state.high;
-            if (value >= low && value <= high)
-                p.drawImage(QPoint(element.x + state.dx, element.y + state.dy), transparent(state.picture));
+            if (value >= low && value <= high) {
+                const TItem& item = *element.items[std::size_t(state.item)];
+                drawValuePicture(p, QPoint(element.x + state.dx, element.y + state.dy), transparent(state.picture),
+                                 stale(o, [&] { return item.Address(); }, [&] { return item.Size(); }));
+            }
         } catch (const std::exception&) {
             // A state that cannot be read shows no picture.
         }
@@ -288,10 +331,18 @@ void TSheetPainter::paintElement(QPainter& p, const TGrafPrvek& element, const T
 
     p.setFont(SheetFont());
     const int lineHeight = p.fontMetrics().height();
+    auto labelStale = [&](int32_t index) {
+        if (index < 0 || std::size_t(index) >= element.items.size())
+            return false;
+        const TItem& item = *element.items[std::size_t(index)];
+        return stale(o, [&] { return item.Address(); }, [&] { return item.Size(); });
+    };
     if (element.lowerLabel >= 0)
-        drawText(p, element.x, element.y + element.height, readable([&] { return element.LabelText(false); }));
+        drawValueText(p, element.x, element.y + element.height, readable([&] { return element.LabelText(false); }),
+                      labelStale(element.lowerLabel));
     if (element.upperLabel >= 0)
-        drawText(p, element.x, element.y - lineHeight, readable([&] { return element.LabelText(true); }));
+        drawValueText(p, element.x, element.y - lineHeight, readable([&] { return element.LabelText(true); }),
+                      labelStale(element.upperLabel));
 }
 
 void TSheetPainter::paintWireDetail(QPainter& p, const TBod& wire, const TPaintOptions& o)
@@ -315,8 +366,10 @@ void TSheetPainter::paintWireDetail(QPainter& p, const TBod& wire, const TPaintO
     } else {
         name = wire.PointBitmap(o.printing);
     }
-    if (const QImage& art = TPointArt::picture(name); !art.isNull())
-        p.drawImage(QPoint(wire.x + 2, wire.y + 2), art);
+    if (const QImage& art = TPointArt::picture(name); !art.isNull()) {
+        const bool isStale = pin && stale(o, [&] { return pin->SignalAddress(); }, [&] { return pin->SignalSize(); });
+        drawValuePicture(p, QPoint(wire.x + 2, wire.y + 2), art, isStale);
+    }
     if (pin)
         if (const QImage& mark = TPointArt::picture(pin->BreakpointBitmap()); !mark.isNull())
             p.drawImage(QPoint(wire.x, wire.y), mark);
@@ -324,7 +377,8 @@ void TSheetPainter::paintWireDetail(QPainter& p, const TBod& wire, const TPaintO
 
 void TSheetPainter::paintLink(QPainter& p, const TOdkaz& link, const TPaintOptions& o)
 {
-    const std::string text = LinkText(link, o.showValues && !o.printing);
+    const bool values = o.showValues && !o.printing;
+    const std::string text = LinkText(link, values);
     const QRect r = LinkBox(link, text);
     if (o.selection && link.selected)
         p.fillRect(QRect(r.x(), r.y(), r.width() + 1, r.height() + 1), kSelection);
@@ -340,7 +394,8 @@ void TSheetPainter::paintLink(QPainter& p, const TOdkaz& link, const TPaintOptio
     p.setPen(QPen(Qt::gray, pen.widthF()));
     p.drawRect(textBox.adjusted(-1, 0, 0, -1));
     p.setPen(pen);
-    drawText(p, textX, r.y(), text);
+    drawValueText(p, textX, r.y(), text,
+                  values && stale(o, [&] { return link.SignalAddress(); }, [&] { return link.SignalSize(); }));
 
     const QImage& marker = TPointArt::picture(link.PointBitmap(o.printing));
     const int markerY = link.AnchorY() - 2;

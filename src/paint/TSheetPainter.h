@@ -37,6 +37,9 @@ public:
     // The selection colour (navy) and the silver of printed link texts.
     static const QColor kSelection;
     static const QColor kPrintedLink;
+    // The colour of a stale value's text, and the opacity of its pictures.
+    static const QColor kStale;
+    static constexpr double kStaleOpacity = 0.35;
     // The marker of a value that cannot be read.
     static constexpr std::string_view kUnreadable = "?";
 

@@ -3,6 +3,7 @@
 #include "Cp1250.h"
 #include "TSettingsFile.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -34,6 +35,7 @@ TController::TPortChoice TComDialog::Read(const TSettingsFile& settings)
     choice.timeoutMs = std::clamp(settings.ReadInteger(kSection, "Timeout", 500), 1, 60000);
     choice.pbda = std::clamp(settings.ReadInteger(kSection, "PBDA", 1), 0, 126);
     choice.pbsa = std::clamp(settings.ReadInteger(kSection, "PBSA", 100), 0, 126);
+    choice.fullPoll = settings.ReadBool(kSection, "FullPoll", false);
     return choice;
 }
 
@@ -46,6 +48,7 @@ void TComDialog::Write(TSettingsFile& settings, const TController::TPortChoice& 
     settings.WriteInteger(kSection, "Timeout", choice.timeoutMs);
     settings.WriteInteger(kSection, "PBDA", choice.pbda);
     settings.WriteInteger(kSection, "PBSA", choice.pbsa);
+    settings.WriteBool(kSection, "FullPoll", choice.fullPoll);
 }
 
 TComDialog::TComDialog(const TController::TPortChoice& choice, QWidget* parent) : QDialog(parent)
@@ -84,6 +87,9 @@ TComDialog::TComDialog(const TController::TPortChoice& choice, QWidget* parent) 
     form->addRow(QStringLiteral("Timeout"), timeout_);
     form->addRow(QStringLiteral("PBDA"), pbda_);
     form->addRow(QStringLiteral("PBSA"), pbsa_);
+    fullPoll_ = new QCheckBox(QString::fromUtf8(kFullPollCaption), this);
+    fullPoll_->setChecked(choice.fullPoll);
+    form->addRow(fullPoll_);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -105,6 +111,7 @@ TController::TPortChoice TComDialog::Choice() const
     choice.timeoutMs = value(timeout_, 500, 1, 60000);
     choice.pbda = value(pbda_, 1, 0, 126);
     choice.pbsa = value(pbsa_, 100, 0, 126);
+    choice.fullPoll = fullPoll_->isChecked();
     return choice;
 }
 

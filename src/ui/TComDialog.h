@@ -1,7 +1,8 @@
 #pragma once
 // The port settings dialog ("COM"): the port ("Simulátor", the built-in
 // simulated controller, and the serial devices present), speed, parity,
-// Timeout, PBDA and PBSA. The choice is kept in COMSet of the settings:
+// Timeout, PBDA and PBSA, and whether monitoring reads the whole RAM at
+// every poll instead of what the sheet shows. The choice is kept in COMSet of the settings:
 // the indices, and the device's name beside its index, since the list of
 // devices changes as they come and go.
 
@@ -9,6 +10,7 @@
 
 #include <QDialog>
 
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 
@@ -20,6 +22,7 @@ class TComDialog : public QDialog {
     Q_OBJECT
 public:
     static constexpr const char* kSection = "COMSet";
+    static constexpr const char* kFullPollCaption = "Číst celou RAM";
 
     // The devices offered after the simulator (the serial ports present).
     static QStringList Devices();
@@ -33,6 +36,7 @@ public:
     // The index of the chosen port in the list.
     int PortIndex() const;
     QComboBox* PortBox() const { return port_; }
+    QCheckBox* FullPollBox() const { return fullPoll_; }
 
 private:
     QComboBox* port_;
@@ -41,6 +45,7 @@ private:
     QLineEdit* timeout_;
     QLineEdit* pbda_;
     QLineEdit* pbsa_;
+    QCheckBox* fullPoll_;
 };
 
 } // namespace qx

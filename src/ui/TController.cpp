@@ -4,7 +4,12 @@
 #include "Error.h"
 #include "TCompilation.h"
 #include "TComPort.h"
+#include "TGrafPrvek.h"
+#include "TItem.h"
+#include "TOdkaz.h"
+#include "TPin.h"
 #include "TProjekt.h"
+#include "TSchema.h"
 #include "UpgradeFile.h"
 
 #include <QMetaObject>
@@ -45,6 +50,51 @@ void TController::makeSession()
     settings.config.PBaddr = uint8_t(choice_.pbda);
     settings.SA = uint8_t(choice_.pbsa);
     session_->state.SetSettings(settings);
+    session_->state.fullPoll = choice_.fullPoll;
+}
+
+TPollPlan TController::PollPlan(const TSchema* sheet, const QRect& area,
+                                const std::vector<TTrendRecorder::Signal>& watched)
+{
+    // Labels stand above and below their elements and a link's value may be
+    // wider than its box: objects this near the area count as shown.
+    constexpr int kMarginX = 200;
+    constexpr int kMarginY = 40;
+    const QRect near = area.adjusted(-kMarginX, -kMarginY, kMarginX, kMarginY);
+    auto shown = [&](const TPrvek& object) {
+        return object.shown && (area.isEmpty() || near.intersects(QRect(object.x, object.y, object.width + 1, object.height + 1)));
+    };
+    TPollPlan plan;
+    if (sheet) {
+        for (const auto& element : sheet->elements) {
+            if (!shown(*element))
+                continue;
+            for (const auto& item : element->items)
+                plan.AddSignal(item->Address(), item->Size());
+        }
+        // Points, links and pins (the sheet lists its elements' pins too).
+        for (const TBod* wire : sheet->wires)
+            if (shown(*wire))
+                plan.AddSignal(wire->SignalAddress(), wire->SignalSize());
+    }
+    for (const TTrendRecorder::Signal& s : watched) {
+        if (s.item)
+            plan.AddSignal(s.item->Address(), s.item->Size());
+        else if (s.link)
+            plan.AddSignal(s.link->SignalAddress(), s.link->SignalSize());
+    }
+    return plan;
+}
+
+void TController::SetPollPlan(TPollPlan plan) { session_->state.SetPollPlan(std::move(plan)); }
+
+bool TController::ValueFresh(int32_t bitAddress, int32_t sizeBits) const
+{
+    const TRamRange range = TPollPlan::SignalRange(bitAddress, sizeBits);
+    if (range.count == 0)
+        return true;
+    const TLinkState& state = session_->state;
+    return !state.linkLost && state.IsFresh(range);
 }
 
 std::string TController::OpenPort(const TPortChoice& choice)

@@ -11,8 +11,11 @@
 #include "TLinkEvents.h"
 #include "TLinkSession.h"
 #include "TPlc.h"
+#include "TPollPlan.h"
+#include "TTrendRecorder.h"
 
 #include <QObject>
+#include <QRect>
 
 #include <functional>
 #include <memory>
@@ -23,6 +26,7 @@ namespace qx {
 
 class TComPort;
 class TProjekt;
+class TSchema;
 
 class TController : public QObject, private TLinkEvents {
     Q_OBJECT
@@ -38,6 +42,7 @@ public:
         int timeoutMs = 500;
         int pbda = 1;
         int pbsa = 100;
+        bool fullPoll = false; // monitoring reads the whole used RAM at every poll
         bool simulator() const { return device == TBuiltInSimulator::kPortName; }
     };
 
@@ -62,6 +67,19 @@ public:
     // Ends the worker; its text, "O.K." when there was none.
     std::string Stop();
     bool Running() const { return session_->Running(); }
+
+    // What monitoring polls while the sheet is shown: the objects of the
+    // sheet within area (sheet pixels, with a margin for labels and link
+    // texts; empty: the whole sheet) and the watched signals. Needs the
+    // compiled addresses; built on the thread that owns the project.
+    static TPollPlan PollPlan(const TSchema* sheet, const QRect& area,
+                              const std::vector<TTrendRecorder::Signal>& watched);
+    // Hands the plan to the worker's next poll.
+    void SetPollPlan(TPollPlan plan);
+    // Whether the value at the bit address is current: read by the last
+    // poll over a working line. Values outside the data section (none read
+    // from the controller's RAM) are.
+    bool ValueFresh(int32_t bitAddress, int32_t sizeBits) const;
 
     // Compiles when needed and returns the memory report, or the error text
     // as the only line (error set).

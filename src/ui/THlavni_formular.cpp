@@ -182,6 +182,7 @@ THlavni_formular::THlavni_formular(TLibrary& library, const std::filesystem::pat
             return;
         if (project_->current != project_->sheets[size_t(index)].get())
             project_->ShowSheet(project_->sheets[size_t(index)].get());
+        updatePollPlan();
         UpdateActions();
     });
     status_ = new QLabel(this);
@@ -197,6 +198,7 @@ THlavni_formular::THlavni_formular(TLibrary& library, const std::filesystem::pat
     trendDock_ = new TTrendDock(this);
     trendDock_->tell = [this](const QString& text) { Tell(text); };
     crossDock_->watch = [this](TOdkaz& link) { trendDock_->Watch(link); };
+    trendDock_->watchChanged = [this] { updatePollPlan(); };
     controller_->polled = [dock = trendDock_] { dock->Polled(); };
     addDockWidget(Qt::RightDockWidgetArea, crossDock_);
     addDockWidget(Qt::BottomDockWidgetArea, trendDock_);
@@ -392,7 +394,13 @@ void THlavni_formular::RebuildTabs()
         } else {
             auto* scroll = new QScrollArea;
             scroll->setBackgroundRole(QPalette::Dark);
-            scroll->setWidget(new TSheetView(*editor_, *sheet));
+            auto* view = new TSheetView(*editor_, *sheet);
+            view->fresh = [this](int32_t address, int32_t size) { return controller_->ValueFresh(address, size); };
+            view->visibleChanged = [this, view] {
+                if (view->Sheet() == project_->current)
+                    updatePollPlan();
+            };
+            scroll->setWidget(view);
             page = scroll;
         }
         tabs_->addTab(page, cp(sheet->name));
@@ -417,6 +425,7 @@ void THlavni_formular::SelectSheet(TSchema* sheet)
     rebuilding_ = true;
     tabs_->setCurrentIndex(index);
     rebuilding_ = false;
+    updatePollPlan();
     UpdateActions();
 }
 
@@ -1021,12 +1030,23 @@ void THlavni_formular::startMonitoring()
         sheet->ClearSelection();
     controller_->State().monitorRequested = true;
     controller_->Start();
+    linkLost_ = false;
+    updatePollPlan(); // compiled: the addresses are known
     ProjectChanged(nullptr); // compiled: the RAM addresses
     // Links take their values' sizes.
     for (const auto& sheet : project_->sheets)
         sheet->RefreshValues();
     timer_->start();
     UpdateActions();
+}
+
+void THlavni_formular::updatePollPlan()
+{
+    if (!monitoring_ || !controller_ || !controller_->Running())
+        return;
+    const TSheetView* view = View(project_->current);
+    const QRect area = view ? view->VisibleArea() : QRect();
+    controller_->SetPollPlan(TController::PollPlan(project_->current, area, trendDock_->Recorder().Signals()));
 }
 
 void THlavni_formular::leaveMonitoring()
@@ -1101,6 +1121,11 @@ void THlavni_formular::Tick()
     if (state.connected) {
         if (firstTick_) {
             firstTick_ = false;
+            RepaintSheet(project_->current);
+        }
+        // The line died or came back: the values' grey changes.
+        if (state.linkLost != linkLost_) {
+            linkLost_ = state.linkLost;
             RepaintSheet(project_->current);
         }
         runShowsWait_ = state.Status()[1] == 3;

@@ -201,6 +201,9 @@ private:
     void startWorker(const QString& status);
     void startMonitoring();
     void leaveMonitoring();
+    // While monitoring: the poll plan for the visible part of the current
+    // sheet and the trend dock's watch list, handed to the worker.
+    void updatePollPlan();
     void readPlacement();
     bool sheetSelected() const;
     bool saveSheetAs(TSchema& sheet);
@@ -235,6 +238,7 @@ private:
     bool firstTick_ = false;
     bool runStepEnabled_ = true; // cleared by Run, Step, Reset until the timer sees the controller
     bool runShowsWait_ = false;
+    bool linkLost_ = false;      // as the last tick saw it: stale values repainted when it changes
     bool started_ = false;       // the library was read
     bool closed_ = false;
     bool rebuilding_ = false;

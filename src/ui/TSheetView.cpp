@@ -8,6 +8,7 @@
 #include "TLibrary.h"
 #include "TModulePicture.h"
 #include "TOdkaz.h"
+#include "TPin.h"
 #include "TProjekt.h"
 #include "TPropertiesDialog.h"
 #include "TPrototyp.h"
@@ -193,7 +194,9 @@ void TSheetView::sync()
     case TCursorKind::NotAllowed: setCursor(Qt::ForbiddenCursor); break;
     }
     if (v.hint != shown_.hint) {
-        const QString hint = toUnicode(v.hint);
+        QString hint = toUnicode(v.hint);
+        if (!hint.isEmpty() && staleHint())
+            hint = QStringLiteral("<span style=\"color:%1\">%2</span>").arg(TSheetPainter::kStale.name(), hint.toHtmlEscaped());
         setToolTip(hint);
         if (hint.isEmpty())
             QToolTip::hideText();
@@ -450,6 +453,9 @@ void TSheetView::Escape()
 
 bool TSheetView::event(QEvent* event)
 {
+    // The scroll area's viewport: its size is what is visible as well.
+    if (event->type() == QEvent::ParentChange && parentWidget())
+        parentWidget()->installEventFilter(this);
     try {
         return QWidget::event(event);
     } catch (const Error& e) {
@@ -479,6 +485,8 @@ void TSheetView::paintEvent(QPaintEvent* event)
     o.showValues = project_.showValues;
     o.grid = project_.page.grid;
     o.online = project_.online;
+    if (project_.online)
+        o.fresh = fresh;
     painter_.Paint(p, *sheet_, o);
 
     // What the engine shows over the sheet, in sheet pixels.
@@ -497,6 +505,45 @@ void TSheetView::paintEvent(QPaintEvent* event)
         p.setPen(QPen(Qt::black, 0));
         p.drawLine(QPoint(shown_.wireFromX, shown_.wireFromY), QPoint(shown_.wireToX, shown_.wireToY));
     }
+}
+
+bool TSheetView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize && visibleChanged)
+        visibleChanged();
+    return QWidget::eventFilter(watched, event);
+}
+
+bool TSheetView::staleHint() const
+{
+    if (!project_.online || !fresh || !Alive())
+        return false;
+    const TBod* wire = editor_.WireAt(mouseAt_.x(), mouseAt_.y());
+    const TPin* pin = wire ? wire->AsPin() : nullptr;
+    return pin && !fresh(pin->SignalAddress(), pin->SignalSize());
+}
+
+// The scroll area scrolls by moving the view; zooming resizes it.
+void TSheetView::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    if (visibleChanged)
+        visibleChanged();
+}
+
+void TSheetView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (visibleChanged)
+        visibleChanged();
+}
+
+QRect TSheetView::VisibleArea() const
+{
+    const QRect shown = visibleRegion().boundingRect();
+    if (shown.isEmpty())
+        return {};
+    return QRect(ToSheet(shown.topLeft()), ToSheet(shown.bottomRight() + QPoint(1, 1)));
 }
 
 // Mouse and keys.
@@ -520,6 +567,7 @@ void TSheetView::mouseMoveEvent(QMouseEvent* event)
 {
     if (inPlace_ || !ready())
         return;
+    mouseAt_ = ToSheet(event->position());
     editor_.Move(mouseEvent(*event));
     sync();
 }

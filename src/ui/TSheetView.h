@@ -47,6 +47,10 @@ public:
     // How many times the sheet was painted (tests count repaints).
     int Paints() const { return paints_; }
 
+    // The part of the sheet on screen (sheet pixels); empty while the view
+    // is not shown.
+    QRect VisibleArea() const;
+
     double Zoom() const { return zoom_; }
     void SetZoom(double zoom);
     // Widget position <-> sheet pixels.
@@ -78,12 +82,20 @@ public:
     std::function<void(TSheetEditor& editor, TEditorRequest request)> runProperties;
     // Messages (a drop of an unknown module); a message box unless replaced.
     std::function<void(const QString& text)> tell;
+    // Online: whether the value at a bit address is current (the painter
+    // greys the others); unset: every value is.
+    std::function<bool(int32_t bitAddress, int32_t sizeBits)> fresh;
+    // The visible part changed: scrolled, zoomed or resized.
+    std::function<void()> visibleChanged;
 
 protected:
     // Every event under a guard: an engine or model error (a value that
     // cannot be read, say) becomes a message instead of ending the program.
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -109,6 +121,8 @@ private:
     void openLinkMenu(const TEditorRequest& request);
     void closeInPlace();
     void dragOver(QDropEvent* event);
+    // Online: the pin under the mouse shows a stale value (its hint is grey).
+    bool staleHint() const;
 
     TSheetEditor& editor_;
     TProjekt& project_;
@@ -118,6 +132,7 @@ private:
     double zoom_ = 1.0;
     int paints_ = 0;
     TEditView shown_;
+    QPoint mouseAt_; // the last mouse position, sheet pixels
     // The in-place editor and the object it edits, by position (pointers
     // are not kept across engine calls; the editor is answered first).
     QPointer<QWidget> inPlace_;

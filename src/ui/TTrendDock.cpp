@@ -156,6 +156,8 @@ void TTrendDock::listSignals()
     for (const TTrendRecorder::Signal& s : recorder_.Signals())
         list_->addItem(toUnicode(s.name));
     Redraw();
+    if (watchChanged)
+        watchChanged();
 }
 
 void TTrendDock::Redraw()

@@ -63,6 +63,8 @@ public:
 
     // Tells an error text (a message box unless replaced).
     std::function<void(const QString&)> tell;
+    // The watch list changed (monitoring polls what it watches).
+    std::function<void()> watchChanged;
 
 private:
     void listSignals();

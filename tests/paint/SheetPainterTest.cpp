@@ -12,6 +12,10 @@
 
 #include <QPainter>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace qx::test {
 namespace {
 
@@ -258,6 +262,63 @@ TEST_F(SheetPainter, UnreadableValuesAreMarkedWithoutAMessage)
                      QRect(element->x, labelY, fonts.TextWidth("?") + 4, fonts.TextHeight())));
     EXPECT_TRUE(events.messages.empty());
     project.online = false;
+}
+
+// Values the last poll did not read are drawn grey (link text, label) and
+// faded (pin pictures); current ones black, as are names.
+TEST_F(SheetPainter, StaleValuesAreGreyCurrentOnesBlack)
+{
+    TPrototyp& source = module("K", { { "Q", 16, -10 } }, { QPoint(24, 8) }, QSize(24, 16));
+    source.symbol.fill(Qt::white);
+    source.lower = 0;
+    TGrafPrvek* constant = sheet->AddElement(source, 16, 40);
+    constant->FindItem("Q")->SetValueText("1234");
+    TOdkaz* link = sheet->AddLink(96, 48, "speed", false);
+    connect(*link, pin(constant, "Q"));
+    const QRect linkText(link->x + 9, link->y + 1, fonts.TextWidth("1234") - 1, link->height - 2);
+    const QRect label(constant->x, constant->y + constant->height, fonts.TextWidth("Q=1234"), fonts.TextHeight());
+    const TPin* q = pin(constant, "Q");
+    const QPoint pinArt(q->x + 2, q->y + 2); // the frame of "PINL"
+
+    auto greyOnly = [](const QImage& image, const QRect& r) {
+        int grey = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const int g = qGray(image.pixel(x, y));
+                if (g < 0x90)
+                    return false; // darker than the stale colour's text gets
+                grey += g < 0xF0;
+            }
+        return grey > 0;
+    };
+    std::vector<std::pair<int32_t, int32_t>> asked;
+    bool current = false;
+    TPaintOptions o;
+    o.showValues = true;
+    o.fresh = [&](int32_t address, int32_t size) {
+        asked.emplace_back(address, size);
+        return current;
+    };
+
+    const QImage stale = paint(o);
+    EXPECT_TRUE(greyOnly(stale, linkText));
+    EXPECT_TRUE(greyOnly(stale, label));
+    const std::pair<int32_t, int32_t> value(link->SignalAddress(), link->SignalSize());
+    EXPECT_NE(std::find(asked.begin(), asked.end(), value), asked.end());
+
+    current = true;
+    const QImage fresh = paint(o);
+    EXPECT_GT(darkPixels(fresh, linkText), 0);
+    EXPECT_GT(darkPixels(fresh, label), 0);
+    EXPECT_TRUE(same(fresh, paint([&] { TPaintOptions all = o; all.fresh = nullptr; return all; }()), fresh.rect()));
+    // The pin's picture is faded when stale.
+    EXPECT_LT(qGray(fresh.pixel(pinArt)), qGray(stale.pixel(pinArt)));
+
+    // Names are not values: black whatever the freshness.
+    current = false;
+    o.showValues = false;
+    const QRect name(link->x + 9, link->y + 1, fonts.TextWidth(" speed ") - 1, link->height - 2);
+    EXPECT_GT(darkPixels(paint(o), name), 0);
 }
 
 TEST_F(SheetPainter, PinsAndPointsInTheirStates)

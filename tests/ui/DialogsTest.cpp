@@ -13,6 +13,7 @@
 #include "TSettingsFile.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTest>
@@ -26,6 +27,7 @@ class DialogsTest : public QObject {
 
 private slots:
     void comSettingsRoundTrip();
+    void comDialogFullPoll();
     void comDialogOffersSimulatorAndKeepsAbsentDevice();
     void plcSystemReadsAndWritesSimulator();
     void plcSystemOnPortThatCannotOpen();
@@ -41,6 +43,7 @@ void DialogsTest::comSettingsRoundTrip()
     QCOMPARE(fresh.timeoutMs, 500);
     QCOMPARE(fresh.pbda, 1);
     QCOMPARE(fresh.pbsa, 100);
+    QVERIFY(!fresh.fullPoll);
 
     TController::TPortChoice choice;
     choice.device = "/dev/ttyUSB3";
@@ -49,6 +52,7 @@ void DialogsTest::comSettingsRoundTrip()
     choice.timeoutMs = 750;
     choice.pbda = 5;
     choice.pbsa = 99;
+    choice.fullPoll = true;
     TComDialog::Write(settings, choice, 3);
     const TController::TPortChoice back = TComDialog::Read(settings);
     QCOMPARE(back.device, choice.device);
@@ -57,6 +61,7 @@ void DialogsTest::comSettingsRoundTrip()
     QCOMPARE(back.timeoutMs, 750);
     QCOMPARE(back.pbda, 5);
     QCOMPARE(back.pbsa, 99);
+    QVERIFY(back.fullPoll);
     QCOMPARE(settings.ReadInteger("COMSet", "COM", -1), 3);
 
     // Out-of-range numbers in a hand-edited file are brought into range.
@@ -65,6 +70,30 @@ void DialogsTest::comSettingsRoundTrip()
     QCOMPARE(clamped.speed, 4);
     QCOMPARE(clamped.parity, 0);
     QCOMPARE(clamped.pbda, 126);
+}
+
+// The dialog's "Číst celou RAM" box gives the choice, which the controller
+// hands to monitoring; the settings file keeps it.
+void DialogsTest::comDialogFullPoll()
+{
+    UiFixture f;
+    auto w = f.window();
+    QVERIFY(!w->Controller().State().fullPoll);
+    TComDialog dialog(w->Controller().Port());
+    QCOMPARE(dialog.FullPollBox()->text(), QStringLiteral("Číst celou RAM"));
+    QVERIFY(!dialog.FullPollBox()->isChecked());
+    dialog.FullPollBox()->setChecked(true);
+    TController::TPortChoice choice = dialog.Choice();
+    QVERIFY(choice.fullPoll);
+    QVERIFY(w->Controller().OpenPort(choice).empty());
+    QVERIFY(w->Controller().State().fullPoll);
+    TComDialog::Write(w->Settings(), choice, dialog.PortIndex());
+    QCOMPARE(w->Settings().ReadString("COMSet", "FullPoll", ""), std::string("1"));
+
+    choice.fullPoll = false;
+    QVERIFY(w->Controller().OpenPort(choice).empty());
+    QVERIFY(!w->Controller().State().fullPoll);
+    QVERIFY(TComDialog(TComDialog::Read(w->Settings())).FullPollBox()->isChecked());
 }
 
 void DialogsTest::comDialogOffersSimulatorAndKeepsAbsentDevice()
