@@ -38,16 +38,19 @@ void TPollPlan::AddSignal(int32_t bitAddress, int32_t sizeBits)
         ranges_.push_back(r);
 }
 
-void TPollPlan::AddSheet(const TSchema& sheet)
+void TPollPlan::AddSheet(const TSchema& sheet, const std::function<bool(const TPrvek&)>& shown)
 {
     for (const auto& element : sheet.elements) {
+        if (shown && !shown(*element))
+            continue;
         for (const auto& item : element->items)
             AddSignal(item->Address(), item->Size());
         for (const auto& pin : element->pins)
             AddSignal(pin->SignalAddress(), pin->SignalSize());
     }
     for (const TBod* wire : sheet.wires)
-        AddSignal(wire->SignalAddress(), wire->SignalSize());
+        if (!shown || shown(*wire))
+            AddSignal(wire->SignalAddress(), wire->SignalSize());
 }
 
 std::vector<TRamRange> TPollPlan::Reads(std::vector<TRamRange> ranges, const TLineCost& cost, int32_t limit,

@@ -10,6 +10,7 @@
 // the start of its next poll. An empty plan means the full poll.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace qx {
@@ -35,6 +36,7 @@ struct TLineCost {
 };
 
 class TProjekt;
+class TPrvek;
 class TSchema;
 
 class TPollPlan {
@@ -48,8 +50,9 @@ public:
     // A signal at a bit address of the controller's memory, of size bits;
     // nothing when it lies outside the data section (or has no address).
     void AddSignal(int32_t bitAddress, int32_t sizeBits);
-    // What a sheet shows: its elements' items and pins, its points and links.
-    void AddSheet(const TSchema& sheet);
+    // What a sheet shows: its elements' items and pins, its points and links;
+    // only the objects shown says yes to, when given (the visible part).
+    void AddSheet(const TSchema& sheet, const std::function<bool(const TPrvek&)>& shown = {});
     // The data-section byte range of a signal; count 0 outside it.
     static TRamRange SignalRange(int32_t bitAddress, int32_t sizeBits);
     bool Empty() const { return ranges_.empty(); }

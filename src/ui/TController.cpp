@@ -7,7 +7,6 @@
 #include "TGrafPrvek.h"
 #include "TItem.h"
 #include "TOdkaz.h"
-#include "TPin.h"
 #include "TProjekt.h"
 #include "TSchema.h"
 #include "UpgradeFile.h"
@@ -65,18 +64,8 @@ TPollPlan TController::PollPlan(const TSchema* sheet, const QRect& area,
         return object.shown && (area.isEmpty() || near.intersects(QRect(object.x, object.y, object.width + 1, object.height + 1)));
     };
     TPollPlan plan;
-    if (sheet) {
-        for (const auto& element : sheet->elements) {
-            if (!shown(*element))
-                continue;
-            for (const auto& item : element->items)
-                plan.AddSignal(item->Address(), item->Size());
-        }
-        // Points, links and pins (the sheet lists its elements' pins too).
-        for (const TBod* wire : sheet->wires)
-            if (shown(*wire))
-                plan.AddSignal(wire->SignalAddress(), wire->SignalSize());
-    }
+    if (sheet)
+        plan.AddSheet(*sheet, shown);
     for (const TTrendRecorder::Signal& s : watched) {
         if (s.item)
             plan.AddSignal(s.item->Address(), s.item->Size());
