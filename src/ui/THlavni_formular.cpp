@@ -5,6 +5,7 @@
 #include "Error.h"
 #include "PrintSettings.h"
 #include "PrinterSetup.h"
+#include "TBreakpointDialog.h"
 #include "TComDialog.h"
 #include "TController.h"
 #include "TCrossRefDock.h"
@@ -15,6 +16,7 @@
 #include "TKnihovna_prvku.h"
 #include "TLibrary.h"
 #include "TLinkState.h"
+#include "TPin.h"
 #include "TPlcDialog.h"
 #include "TProjectGuard.h"
 #include "TProjekt.h"
@@ -392,7 +394,9 @@ void THlavni_formular::RebuildTabs()
         } else {
             auto* scroll = new QScrollArea;
             scroll->setBackgroundRole(QPalette::Dark);
-            scroll->setWidget(new TSheetView(*editor_, *sheet));
+            auto* view = new TSheetView(*editor_, *sheet);
+            prepareView(*view);
+            scroll->setWidget(view);
             page = scroll;
         }
         tabs_->addTab(page, cp(sheet->name));
@@ -1288,6 +1292,22 @@ std::optional<QString> THlavni_formular::AskText(const QString& title, const QSt
     bool ok = false;
     const QString text = QInputDialog::getText(this, title, prompt, QLineEdit::Normal, value, &ok);
     return ok ? std::optional<QString>(text) : std::nullopt;
+}
+
+// The sheet views' dialogs.
+
+void THlavni_formular::prepareView(TSheetView& view)
+{
+    view.runBreakpoint = [this, &view](TPin& pin) { BreakpointDialog(pin, &view); };
+}
+
+void THlavni_formular::BreakpointDialog(TPin& pin, QWidget* over)
+{
+    if (!monitoring_ || !pin.breakpoint)
+        return;
+    TBreakpointDialog dialog(*controller_, *pin.breakpoint, over ? over : this);
+    dialog.tell = [this](const QString& text) { Tell(text); };
+    dialog.exec();
 }
 
 } // namespace qx

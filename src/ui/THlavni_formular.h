@@ -41,6 +41,7 @@ class TKnihovna_prvku;
 class TLibrary;
 class TProjectGuard;
 class TProjekt;
+class TPin;
 class TPrvek;
 class TSchema;
 class TSheetEditor;
@@ -186,6 +187,10 @@ public:
     // The project changed (an object about to be removed, when given).
     void ProjectChanged(TPrvek* removing);
 
+    // The dialog "Breakpoint" over the pin's breakpoint while monitoring
+    // (a sheet view's online pin click).
+    void BreakpointDialog(TPin& pin, QWidget* over = nullptr);
+
     // One timer tick (tests call it to avoid waiting).
     void Tick();
 
@@ -194,6 +199,8 @@ protected:
 
 private:
     void onCurrentView(void (TSheetView::*action)());
+    // Hooks a new sheet view to the window's dialogs.
+    void prepareView(TSheetView& view);
     void buildMenus();
     void rebuildRecent();
     // Removes every sheet's tab (before the project's sheets go).

@@ -8,6 +8,7 @@
 #include "TLibrary.h"
 #include "TModulePicture.h"
 #include "TOdkaz.h"
+#include "TPin.h"
 #include "TProjekt.h"
 #include "TPropertiesDialog.h"
 #include "TPrototyp.h"
@@ -224,7 +225,11 @@ void TSheetView::openRequests()
         case TEditorKind::LinkEditor: openLinkEditor(r); return;
         case TEditorKind::CommentEditor: openCommentEditor(r); return;
         case TEditorKind::LinkMenu: openLinkMenu(r); return;
-        case TEditorKind::BreakpointDialog: break;
+        case TEditorKind::BreakpointDialog:
+            if (runBreakpoint)
+                runBreakpoint(static_cast<TPin&>(*r.object));
+            update();
+            return;
         }
     }
 }

@@ -24,6 +24,7 @@ class QTimer;
 
 namespace qx {
 
+class TPin;
 class TProjekt;
 class TSchema;
 class TSheetEditor;
@@ -76,6 +77,9 @@ public:
     // Replaceable: the properties dialog run over the request's element
     // (tests answer it); by default TPropertiesDialog, modal.
     std::function<void(TSheetEditor& editor, TEditorRequest request)> runProperties;
+    // The breakpoint dialog over the pin's breakpoint (online); the main
+    // window sets it (it holds the controller). Unset: nothing opens.
+    std::function<void(TPin& pin)> runBreakpoint;
     // Messages (a drop of an unknown module); a message box unless replaced.
     std::function<void(const QString& text)> tell;
 
