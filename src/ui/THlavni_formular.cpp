@@ -9,6 +9,8 @@
 #include "TComDialog.h"
 #include "TController.h"
 #include "TCrossRefDock.h"
+#include "TFormSeznamPrezdivek.h"
+#include "TFormVyhledaniOdkazu.h"
 #include "TEditHistory.h"
 #include "TFontMeasurer.h"
 #include "TGuiEvents.h"
@@ -16,6 +18,7 @@
 #include "TKnihovna_prvku.h"
 #include "TLibrary.h"
 #include "TLinkState.h"
+#include "TOdkaz.h"
 #include "TPin.h"
 #include "TPlcDialog.h"
 #include "TProjectGuard.h"
@@ -116,8 +119,8 @@ const std::vector<TMenuCommand>& THlavni_formular::Commands()
         { "NastrojePLC", kNastroje, "PLC system", "Ctrl+Alt+F", &W::NastrojePlc },
         { "NastrojeUpgrade", kNastroje, "Upgrade", "", &W::NastrojeUpgrade },
         { "NastrojeVytvorBlok", kNastroje, "Vytvoř blok", "", &W::NastrojeVytvorBlok },
-        { "NastrojeNajdiOdkaz", kNastroje, "Najdi odkaz", "Ctrl+F", nullptr },
-        { "NastrojeAliasy", kNastroje, "Aliasy", "Ctrl+A", nullptr },
+        { "NastrojeNajdiOdkaz", kNastroje, "Najdi odkaz", "Ctrl+F", &W::NastrojeNajdiOdkaz },
+        { "NastrojeAliasy", kNastroje, "Aliasy", "Ctrl+A", &W::NastrojeAliasy },
         { "NastrojePorovnat", kNastroje, "Porovnat projekty", "", &W::NastrojePorovnat },
         { "NastrojeKrizoveOdkazy", kNastroje, "Křížové odkazy", "", &W::NastrojeKrizoveOdkazy },
         { "NastrojePrubehy", kNastroje, "Průběhy", "", &W::NastrojePrubehy },
@@ -349,6 +352,9 @@ void THlavni_formular::UpdateActions()
                             "ProjektOtevrit", "ProjektNovy", "ProjektZavrit" })
         Action(id)->setEnabled(Action(id)->isEnabled() && !running);
     Action("NastrojePLC")->setEnabled(Action("NastrojePLC")->isEnabled() && !controller_->Busy());
+    // Finding a link and the alias list serve monitoring as well (by shortcut).
+    for (const char* id : { "NastrojeNajdiOdkaz", "NastrojeAliasy" })
+        Action(id)->setEnabled(true);
     Action("ProjektKonec")->setEnabled(true);
     Action("Editace")->setVisible(monitoring_);
     Action("Reset")->setVisible(monitoring_);
@@ -1308,6 +1314,39 @@ void THlavni_formular::BreakpointDialog(TPin& pin, QWidget* over)
     TBreakpointDialog dialog(*controller_, *pin.breakpoint, over ? over : this);
     dialog.tell = [this](const QString& text) { Tell(text); };
     dialog.exec();
+}
+
+void THlavni_formular::NastrojeNajdiOdkaz()
+{
+    if (TSheetView* view = View(project_->current); view && !view->CommitInPlace())
+        return;
+    TFormVyhledaniOdkazu dialog(*project_, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const std::string name = dialog.Name();
+    if (name.empty())
+        return;
+    TOdkaz* link = project_->links.FindLink(name);
+    if (!link) {
+        Tell(QStringLiteral("Nenalezen!"));
+        return;
+    }
+    editor_->Finish();
+    project_->GoTo(*link);
+    if (TSheetView* view = View(link->sheet))
+        view->Reveal(*link);
+}
+
+void THlavni_formular::NastrojeAliasy()
+{
+    if (TSheetView* view = View(project_->current); view && !view->CommitInPlace())
+        return;
+    TFormSeznamPrezdivek dialog(*editor_, this);
+    dialog.tell = [this](const QString& text) { Tell(text); };
+    dialog.exec();
+    if (TSheetView* view = View(project_->current))
+        view->update();
+    RefreshCaption();
 }
 
 } // namespace qx

@@ -143,6 +143,8 @@ public:
     void NastrojeKrizoveOdkazy();
     void NastrojePrubehy();
     void NastrojeVytvorBlok();
+    void NastrojeNajdiOdkaz();
+    void NastrojeAliasy();
     void TiskRozlozeni();
     void TiskNastaveni();
     void TiskProjekt();

@@ -26,6 +26,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QTimer>
 #include <QToolTip>
 #include <QWheelEvent>
@@ -56,9 +57,15 @@ constexpr TLinkMenuEntry kLinkMenu[] = {
     { "OdkazPredchozi", "Předchozí" },
     { "OdkazNasledujici", "Následující" },
     { "OdkazDuplicitni", "Duplicitní" },
-    { "OdkazPrezdivka", "Přezdívka" },
+    { "OdkazPrezdivka", "Alias" },
     { "OdkazFormat", "Formát" },
 };
+
+// The link menu's input boxes.
+constexpr std::string_view kAliasTitle = "Nastavení aliasu návěští"_w;
+constexpr std::string_view kAliasPrompt = "Alias ";
+constexpr std::string_view kRenameTitle = "Přejmenování odkazů"_w;
+constexpr std::string_view kRenamePrompt = "Původní název:"_w;
 
 QRectF rectOf(const TEditRect& r) { return QRectF(r.x, r.y, r.width, r.height); }
 
@@ -364,15 +371,16 @@ void TSheetView::openLinkMenu(const TEditorRequest& r)
         return;
     } else if (command == "OdkazPrezdivka") {
         bool ok = false;
-        const QString alias = QInputDialog::getText(this, QString::fromUtf8("Přezdívka"), QString(), QLineEdit::Normal,
-                                                    toUnicode(link.alias), &ok);
+        const QString alias = QInputDialog::getText(this, toUnicode(kAliasTitle),
+                                                    toUnicode(kAliasPrompt) + toUnicode(link.Name()) + QStringLiteral(" :"),
+                                                    QLineEdit::Normal, toUnicode(link.alias), &ok);
         if (ok)
             editor_.SetLinkAlias(link, fromUnicode(alias));
     } else if (command == "OdkazPrejmenovat") {
         bool ok = false;
-        const std::string oldName = link.label;
-        const QString name = QInputDialog::getText(this, QString::fromUtf8("Přejmenovat"), QString(), QLineEdit::Normal,
-                                                   toUnicode(oldName), &ok);
+        const std::string oldName = link.Name();
+        const QString name = QInputDialog::getText(this, toUnicode(kRenameTitle), toUnicode(kRenamePrompt) + toUnicode(oldName),
+                                                   QLineEdit::Normal, toUnicode(oldName), &ok);
         if (ok && !name.isEmpty())
             editor_.RenameLinks(oldName, fromUnicode(name));
     } else if (command == "OdkazZdroj") {
@@ -389,8 +397,20 @@ void TSheetView::openLinkMenu(const TEditorRequest& r)
     if (goTo) {
         editor_.Finish();
         project_.GoTo(*goTo);
+        if (goTo->sheet == sheet_)
+            Reveal(*goTo);
     }
     sync();
+}
+
+void TSheetView::Reveal(const TPrvek& object)
+{
+    QWidget* viewport = parentWidget();
+    auto* scroll = viewport ? qobject_cast<QScrollArea*>(viewport->parentWidget()) : nullptr;
+    if (!scroll)
+        return;
+    const QPoint at = FromSheet(QPoint(object.x + object.width / 2, object.y + object.height / 2));
+    scroll->ensureVisible(at.x(), at.y(), int(object.width * zoom_) / 2 + 50, int(object.height * zoom_) / 2 + 50);
 }
 
 // The edit menu.

@@ -26,6 +26,7 @@ namespace qx {
 
 class TPin;
 class TProjekt;
+class TPrvek;
 class TSchema;
 class TSheetEditor;
 
@@ -53,6 +54,9 @@ public:
     // Widget position <-> sheet pixels.
     QPoint ToSheet(QPointF position) const;
     QPoint FromSheet(QPoint sheetPoint) const;
+
+    // Scrolls the view's scroll area to show the object.
+    void Reveal(const TPrvek& object);
 
     // The edit menu's commands on this sheet.
     void Undo();

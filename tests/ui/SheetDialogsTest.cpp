@@ -15,10 +15,16 @@
 #include "TPrototyp.h"
 #include "TProjekt.h"
 #include "TSchema.h"
+#include "TEditHistory.h"
+#include "TFormSeznamPrezdivek.h"
+#include "TFormVyhledaniOdkazu.h"
+#include "TOdkaz.h"
 #include "TSheetView.h"
+#include "TextFile.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -52,6 +58,46 @@ template <class Dialog> Dialog* modal()
     return dialog;
 }
 
+// Two sheets: on "A" a timer whose PT has the alias "cas", the definition
+// "run" (alias "beh") read by a source link (alias "sr"), and a source link
+// "volny" of no definition (alias "vo"); on "B" the definition "hledany".
+const char* const kAliasProject = R"(project "Aliasy"{
+ loop=5;
+ pbadr=1;
+ scheme "A"{
+  module[0]=TON(80,40){
+   item IN=0
+   item PT:cas=500
+   item Q=0
+   item ET=0
+   item S=0
+   item M=0
+  }
+  point[0]="run":4=beh(40,200)
+  point[1]="run":3=sr(200,200)
+  point[2]="volny":3=vo(200,280)
+  title A
+  author 
+  docnum 
+  revision 
+ }
+ scheme "B"{
+  point[0]="hledany":4(600,500)
+  title B
+  author 
+  docnum 
+  revision 
+ }
+}
+)";
+
+std::string projectText(TProjekt& project)
+{
+    std::vector<std::string> lines;
+    project.Write(lines);
+    return joinLines(lines);
+}
+
 QStringList labels(QWidget* w)
 {
     QStringList texts;
@@ -67,6 +113,8 @@ class SheetDialogsTest : public QObject {
 
 private slots:
     void breakpointArmedAndRemovedOnSimulator();
+    void findLinkGoesToItsSheet();
+    void aliasListStoresItemAndLinkRows();
 };
 
 // Monitoring the demo on the simulator: a right click on a pin opens
@@ -153,6 +201,116 @@ void SheetDialogsTest::breakpointArmedAndRemovedOnSimulator()
     w->Action("Editace")->trigger();
     QVERIFY(!w->Monitoring());
     QVERIFY(project.breakpoints.empty());
+}
+
+// "Najdi odkaz" offers the names sorted with an empty text; a name on the
+// other sheet selects its link there and shows that sheet's tab; an unknown
+// name says "Nenalezen!".
+void SheetDialogsTest::findLinkGoesToItsSheet()
+{
+    UiFixture f;
+    f.copyWorkspace();
+    f.writeFile("aliasy.qpr", kAliasProject);
+    auto w = f.window();
+    w->writeOnClose = false;
+    QVERIFY(w->StartUp(QString::fromStdString((f.startDir() / "aliasy.qpr").string())));
+    TProjekt& project = w->Project();
+    w->Tabs()->setCurrentIndex(0);
+    QCOMPARE(project.current, project.sheets[0].get());
+
+    QStringList offered;
+    QString initial = QStringLiteral("?");
+    QTimer::singleShot(0, this, [&] {
+        auto* dialog = modal<TFormVyhledaniOdkazu>();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Vyhledání odkazu"));
+        QVERIFY(labels(dialog).contains(QStringLiteral("Název:")));
+        QComboBox* box = dialog->Box();
+        QCOMPARE(box->maxVisibleItems(), 30);
+        for (int i = 0; i < box->count(); ++i)
+            offered << box->itemText(i);
+        initial = box->currentText();
+        QTest::keyClicks(box->lineEdit(), "hledany");
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("OK")), Qt::LeftButton);
+    });
+    w->Action("NastrojeNajdiOdkaz")->trigger();
+    QCOMPARE(offered, QStringList({ "hledany", "run", "volny" }));
+    QCOMPARE(initial, QString());
+    TSchema* b = project.sheets[1].get();
+    QCOMPARE(project.current, b);
+    QCOMPARE(w->Tabs()->currentIndex(), 1);
+    QCOMPARE(b->selection.size(), std::size_t(1));
+    QCOMPARE(static_cast<TOdkaz*>(b->selection.front())->label, std::string("hledany"));
+    QVERIFY(f.told.isEmpty());
+
+    QTimer::singleShot(0, this, [&] {
+        auto* dialog = modal<TFormVyhledaniOdkazu>();
+        QVERIFY(dialog);
+        QTest::keyClicks(dialog->Box()->lineEdit(), "nikde");
+        QTest::keyClick(dialog->Box()->lineEdit(), Qt::Key_Return);
+    });
+    w->Action("NastrojeNajdiOdkaz")->trigger();
+    QCOMPARE(f.told, QStringList({ "Nenalezen!" }));
+    QCOMPARE(project.current, b);
+}
+
+// "Aliasy": rows sorted by alias with their labels, silver for objects
+// without wires, the source link bound to its definition read-only. An
+// item's value and the definition's label edited: Potvrdit stores both as
+// one step, written in the project text; a bad value is reported and the
+// list stays open.
+void SheetDialogsTest::aliasListStoresItemAndLinkRows()
+{
+    UiFixture f;
+    f.copyWorkspace();
+    f.writeFile("aliasy.qpr", kAliasProject);
+    auto w = f.window();
+    w->writeOnClose = false;
+    QVERIFY(w->StartUp(QString::fromStdString((f.startDir() / "aliasy.qpr").string())));
+    TProjekt& project = w->Project();
+    const std::string before = projectText(project);
+    QVERIFY2(before.find("item PT:cas=500") != std::string::npos, before.c_str());
+
+    QStringList captions, texts;
+    QList<bool> readOnly, silver;
+    QTimer::singleShot(0, this, [&] {
+        auto* dialog = modal<TFormSeznamPrezdivek>();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Aliasy"));
+        const QColor white = dialog->palette().color(QPalette::Base);
+        for (int r = 0; r < dialog->Rows(); ++r) {
+            captions << dialog->Label(r)->text();
+            texts << dialog->Edit(r)->text();
+            readOnly << dialog->Edit(r)->isReadOnly();
+            silver << (dialog->Edit(r)->palette().color(QPalette::Base) != white);
+        }
+        // A bad value first: reported, nothing closes.
+        dialog->Edit(1)->setText(QStringLiteral("1+"));
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Potvrdit")), Qt::LeftButton);
+        QVERIFY(dialog->isVisible());
+        dialog->Edit(0)->setText(QStringLiteral("start"));
+        dialog->Edit(1)->setText(QStringLiteral("700"));
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Potvrdit")), Qt::LeftButton);
+    });
+    w->Action("NastrojeAliasy")->trigger();
+    QCOMPARE(captions, QStringList({ "beh :", "cas :", "sr :", "vo :" }));
+    QCOMPARE(texts, QStringList({ "run", "500", "run", "volny" }));
+    QCOMPARE(readOnly, QList<bool>({ false, false, true, false }));
+    QCOMPARE(silver, QList<bool>({ false, true, false, true }));
+    QCOMPARE(f.told.size(), 1);
+    QVERIFY2(f.told[0].startsWith(QStringLiteral("cas: Chybná hodnota(")), qPrintable(f.told[0]));
+    QVERIFY(f.told[0].endsWith(QStringLiteral("):1+")));
+
+    const std::string after = projectText(project);
+    QVERIFY2(after.find("item PT:cas=700") != std::string::npos, after.c_str());
+    QVERIFY2(after.find("\"start\":4=beh") != std::string::npos, after.c_str());
+    QVERIFY2(after.find("\"run\":3=sr") != std::string::npos, after.c_str());
+    QVERIFY(project.Unsaved());
+    QVERIFY(w->windowTitle().endsWith(QStringLiteral(" *")));
+    // Both rows are one step; the refused try made none.
+    QVERIFY(w->History().Undo());
+    QCOMPARE(projectText(project), before);
+    QVERIFY(!w->History().CanUndo());
 }
 
 QTEST_MAIN(SheetDialogsTest)

@@ -289,7 +289,7 @@ private slots:
             QTest::keyClick(menu, Qt::Key_Return);
         });
         click(404, 308, {}, Qt::RightButton);
-        QCOMPARE(captions, QStringList({ "Upravit", "Přejmenovat", "Zdroj", "Předchozí", "Následující", "Přezdívka", "Formát" }));
+        QCOMPARE(captions, QStringList({ "Upravit", "Přejmenovat", "Zdroj", "Předchozí", "Následující", "Alias", "Formát" }));
         QTRY_VERIFY(qobject_cast<QComboBox*>(view_->InPlaceEditor()));
         QTest::keyClick(view_->InPlaceEditor()->focusWidget() ? view_->InPlaceEditor()->focusWidget() : view_->InPlaceEditor(),
                         Qt::Key_Escape);
