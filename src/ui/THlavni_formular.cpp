@@ -1305,6 +1305,10 @@ std::optional<QString> THlavni_formular::AskText(const QString& title, const QSt
 void THlavni_formular::prepareView(TSheetView& view)
 {
     view.runBreakpoint = [this, &view](TPin& pin) { BreakpointDialog(pin, &view); };
+    view.focusTabs = [this] {
+        activateWindow(); // a drop comes from the library window
+        tabs_->tabBar()->setFocus(Qt::OtherFocusReason);
+    };
 }
 
 void THlavni_formular::BreakpointDialog(TPin& pin, QWidget* over)

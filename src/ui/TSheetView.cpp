@@ -27,6 +27,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QTimer>
 #include <QToolTip>
 #include <QWheelEvent>
@@ -135,6 +136,10 @@ TSheetView::TSheetView(TSheetEditor& editor, TSchema& sheet, QWidget* parent)
         dialog.exec();
     };
     tell = [this](const QString& text) { QMessageBox::information(this, QString(), text); };
+    // The focus is often with the sheet tabs: Ctrl+0 works for the shown view
+    // wherever the focus is in its window.
+    auto* normalSize = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_0), this);
+    connect(normalSize, &QShortcut::activated, this, [this] { SetZoom(1.0); });
     PageChanged();
 }
 
@@ -291,7 +296,7 @@ void TSheetView::closeInPlace()
         w->hide();
         w->deleteLater();
     }
-    setFocus();
+    giveFocusToTabs();
 }
 
 bool TSheetView::CommitInPlace()
@@ -411,6 +416,16 @@ void TSheetView::Reveal(const TPrvek& object)
         return;
     const QPoint at = FromSheet(QPoint(object.x + object.width / 2, object.y + object.height / 2));
     scroll->ensureVisible(at.x(), at.y(), int(object.width * zoom_) / 2 + 50, int(object.height * zoom_) / 2 + 50);
+}
+
+void TSheetView::giveFocusToTabs()
+{
+    givingFocus_ = true;
+    if (focusTabs)
+        focusTabs();
+    else
+        setFocus(Qt::OtherFocusReason);
+    givingFocus_ = false;
 }
 
 // The edit menu.
@@ -536,9 +551,16 @@ void TSheetView::mousePressEvent(QMouseEvent* event)
         return;
     if (!ready())
         return;
+    const TMouseEvent e = mouseEvent(*event);
+    // A plain left click on empty space (a junction, a band, a new bend)
+    // leaves the focus with the sheet tabs.
+    const bool onEmpty = !project_.online && e.button == TMouseButton::Left && !e.modifiers.ctrl
+        && !editor_.ObjectAt(e.x, e.y);
     setFocus(Qt::MouseFocusReason);
-    editor_.Press(mouseEvent(*event));
+    editor_.Press(e);
     sync();
+    if (onEmpty && !inPlace_)
+        giveFocusToTabs();
 }
 
 void TSheetView::mouseMoveEvent(QMouseEvent* event)
@@ -595,9 +617,11 @@ void TSheetView::keyPressEvent(QKeyEvent* event)
 void TSheetView::focusOutEvent(QFocusEvent* event)
 {
     QWidget::focusOutEvent(event);
-    // Another window coming up (a dialog, a menu) keeps the interaction; the
-    // user going elsewhere ends it.
-    if (inPlace_ || event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason)
+    // Another window coming up (a dialog, a menu) keeps the interaction, as
+    // does the focus handed to the sheet tabs; the user going elsewhere ends
+    // it.
+    if (inPlace_ || givingFocus_ || event->reason() == Qt::PopupFocusReason
+        || event->reason() == Qt::ActiveWindowFocusReason)
         return;
     if (ready()) {
         editor_.Finish();
@@ -653,7 +677,7 @@ void TSheetView::dropEvent(QDropEvent* event)
             tell(toUnicode(e.message()));
     }
     sync();
-    setFocus(Qt::OtherFocusReason);
+    giveFocusToTabs();
 }
 
 } // namespace qx

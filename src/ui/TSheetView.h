@@ -84,6 +84,10 @@ public:
     // The breakpoint dialog over the pin's breakpoint (online); the main
     // window sets it (it holds the controller). Unset: nothing opens.
     std::function<void(TPin& pin)> runBreakpoint;
+    // Where the focus goes after a click on empty space, a drop and an
+    // in-place editor's end: the sheet tabs (the main window sets it); unset,
+    // the view itself.
+    std::function<void()> focusTabs;
     // Messages (a drop of an unknown module); a message box unless replaced.
     std::function<void(const QString& text)> tell;
 
@@ -116,6 +120,7 @@ private:
     void openCommentEditor(const TEditorRequest& request);
     void openLinkMenu(const TEditorRequest& request);
     void closeInPlace();
+    void giveFocusToTabs();
     void dragOver(QDropEvent* event);
 
     TSheetEditor& editor_;
@@ -132,6 +137,7 @@ private:
     TEditorKind inPlaceKind_ = TEditorKind::LinkEditor;
     TEditorRequest inPlaceRequest_;
     std::string inPlaceOriginal_;
+    bool givingFocus_ = false;
 };
 
 } // namespace qx

@@ -1,6 +1,6 @@
-// The dialogs the sheet view and the main window open over the objects of a
-// sheet, on the demo project: the breakpoint dialog on the built-in
-// simulator, the find-link dialog and the alias list.
+// The sheet view inside the main window: the dialogs opened over the
+// objects of a sheet (the breakpoint dialog on the built-in simulator, the
+// find-link dialog, the alias list) and where the focus goes.
 
 #include "UiFixture.h"
 
@@ -20,11 +20,14 @@
 #include "TFormVyhledaniOdkazu.h"
 #include "TOdkaz.h"
 #include "TSheetView.h"
+#include "TModulePicture.h"
 #include "TextFile.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QMimeData>
+#include <QTabBar>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -108,20 +111,21 @@ QStringList labels(QWidget* w)
 
 } // namespace
 
-class SheetDialogsTest : public QObject {
+class SheetWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
     void breakpointArmedAndRemovedOnSimulator();
     void findLinkGoesToItsSheet();
     void aliasListStoresItemAndLinkRows();
+    void focusGoesToTheSheetTabs();
 };
 
 // Monitoring the demo on the simulator: a right click on a pin opens
 // "Breakpoint"; Potvrdit arms the slot through the request queue and the
 // dialog closes once the controller took it; the next click shows the slot
 // armed, Odstranit disarms and removes it. A ninth breakpoint is refused.
-void SheetDialogsTest::breakpointArmedAndRemovedOnSimulator()
+void SheetWindowTest::breakpointArmedAndRemovedOnSimulator()
 {
     UiFixture f;
     f.copyWorkspace();
@@ -206,7 +210,7 @@ void SheetDialogsTest::breakpointArmedAndRemovedOnSimulator()
 // "Najdi odkaz" offers the names sorted with an empty text; a name on the
 // other sheet selects its link there and shows that sheet's tab; an unknown
 // name says "Nenalezen!".
-void SheetDialogsTest::findLinkGoesToItsSheet()
+void SheetWindowTest::findLinkGoesToItsSheet()
 {
     UiFixture f;
     f.copyWorkspace();
@@ -259,7 +263,7 @@ void SheetDialogsTest::findLinkGoesToItsSheet()
 // item's value and the definition's label edited: Potvrdit stores both as
 // one step, written in the project text; a bad value is reported and the
 // list stays open.
-void SheetDialogsTest::aliasListStoresItemAndLinkRows()
+void SheetWindowTest::aliasListStoresItemAndLinkRows()
 {
     UiFixture f;
     f.copyWorkspace();
@@ -313,5 +317,73 @@ void SheetDialogsTest::aliasListStoresItemAndLinkRows()
     QVERIFY(!w->History().CanUndo());
 }
 
-QTEST_MAIN(SheetDialogsTest)
-#include "SheetDialogsTest.moc"
+// A plain click on empty space, a drop and the end of the link editor leave
+// the focus with the sheet tabs; the band begun by that click still
+// selects; a click on an element focuses the view; Esc and Ctrl+0 reach the
+// view from the tabs.
+void SheetWindowTest::focusGoesToTheSheetTabs()
+{
+    UiFixture f;
+    f.copyWorkspace();
+    f.writeFile("aliasy.qpr", kAliasProject);
+    auto w = f.window();
+    w->writeOnClose = false;
+    QVERIFY(w->StartUp(QString::fromStdString((f.startDir() / "aliasy.qpr").string())));
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    w->Tabs()->setCurrentIndex(0);
+    TProjekt& project = w->Project();
+    TSchema& sheet = *project.current;
+    TSheetView* view = w->View(&sheet);
+    QTabBar* tabs = w->Tabs()->tabBar();
+    auto at = [view](int x, int y) { return view->FromSheet(QPoint(x, y)); };
+
+    QTest::mouseClick(view, Qt::LeftButton, {}, at(600, 400));
+    QCOMPARE(QApplication::focusWidget(), tabs);
+
+    // A band from empty space around the timer.
+    QTest::mousePress(view, Qt::LeftButton, {}, at(60, 20));
+    QCOMPARE(QApplication::focusWidget(), tabs);
+    QMouseEvent move(QEvent::MouseMove, at(300, 150), view->mapToGlobal(at(300, 150)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(view, &move);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, at(300, 150));
+    QCOMPARE(sheet.selection.size(), std::size_t(1));
+
+    QTest::mouseClick(view, Qt::LeftButton, {}, at(100, 60)); // on the timer
+    QCOMPARE(QApplication::focusWidget(), view);
+
+    // A new link's editor: the focus in it, then with the tabs.
+    QTest::mouseClick(view, Qt::RightButton, Qt::ControlModifier, at(400, 400));
+    auto* combo = qobject_cast<QComboBox*>(view->InPlaceEditor());
+    QVERIFY(combo);
+    QCOMPARE(QApplication::focusWidget(), combo);
+    QTest::keyClicks(combo->lineEdit(), "novy");
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+    QVERIFY(!view->InPlaceEditor());
+    QCOMPARE(QApplication::focusWidget(), tabs);
+
+    // Drawing goes on from the new link; Esc from the tabs ends it.
+    QVERIFY(sheet.wiring);
+    QTest::keyClick(tabs, Qt::Key_Escape);
+    QVERIFY(!sheet.wiring);
+
+    // A drop from the library window.
+    view->setFocus();
+    QMimeData data;
+    data.setData(TModulePicture::kMimeType, QByteArray("TON"));
+    QDragEnterEvent enter(at(600, 200), Qt::CopyAction, &data, Qt::LeftButton, {});
+    static_cast<QObject*>(view)->event(&enter);
+    QDropEvent dropped(QPointF(at(600, 200)), Qt::CopyAction, &data, Qt::LeftButton, {});
+    static_cast<QObject*>(view)->event(&dropped);
+    QVERIFY(dropped.isAccepted());
+    QCOMPARE(sheet.elements.size(), std::size_t(2));
+    QCOMPARE(QApplication::focusWidget(), tabs);
+
+    view->SetZoom(2.0);
+    QTest::keyClick(tabs, Qt::Key_0, Qt::ControlModifier);
+    QCOMPARE(view->Zoom(), 1.0);
+}
+
+QTEST_MAIN(SheetWindowTest)
+#include "SheetWindowTest.moc"
