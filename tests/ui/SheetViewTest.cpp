@@ -156,6 +156,32 @@ private slots:
         QCOMPARE(project_->current->elements.size(), std::size_t(2));
     }
 
+    // A click on the wire puts a junction on the grid into it; one 6 pixels
+    // beside it only starts a band.
+    void clickOnAWireInsertsAJunction()
+    {
+        twoWiredGates(); // Q (128,104) to A (280,96)
+        const std::string wired = text();
+        click(204, 106);
+        QCOMPARE(text(), wired);
+        click(204, 100);
+        const std::string t = text();
+        QVERIFY2(t.find("point[0]=(200,96)") != std::string::npos, t.c_str());
+        QVERIFY2(t.find("pin[1:A]->point[0]") != std::string::npos, t.c_str());
+        QVERIFY2(t.find("point[0]->pin[0:\"Q\"]") != std::string::npos, t.c_str());
+        QVERIFY(t.find("pin[1:A]->pin[0:Q]") == std::string::npos);
+        // The junction bends the wire: selected and dragged down by 32, it
+        // stays joined.
+        click(200, 96);
+        drag(200, 96, 200, 128);
+        const std::string bent = text();
+        QVERIFY2(bent.find("point[0]=(200,128)") != std::string::npos, bent.c_str());
+        QVERIFY(bent.find("pin[1:A]->point[0]") != std::string::npos);
+        view_->Undo();
+        view_->Undo();
+        QCOMPARE(text(), wired);
+    }
+
     void bandSelectsAndDragMovesThenUndoRedo()
     {
         twoWiredGates();
