@@ -1305,6 +1305,8 @@ std::optional<QString> THlavni_formular::AskText(const QString& title, const QSt
 void THlavni_formular::prepareView(TSheetView& view)
 {
     view.runBreakpoint = [this, &view](TPin& pin) { BreakpointDialog(pin, &view); };
+    view.watchLink = [this](TOdkaz& link) { trendDock_->Watch(link); };
+    view.watchItem = [this](TItem& item) { trendDock_->Watch(item); };
     view.focusTabs = [this] {
         activateWindow(); // a drop comes from the library window
         tabs_->tabBar()->setFocus(Qt::OtherFocusReason);

@@ -3,6 +3,7 @@
 #include "Cp1250.h"
 #include "Error.h"
 #include "TGrafPrvek.h"
+#include "TItem.h"
 #include "TKoment.h"
 #include "TLinkRegistry.h"
 #include "TLibrary.h"
@@ -61,6 +62,9 @@ constexpr TLinkMenuEntry kLinkMenu[] = {
     { "OdkazPrezdivka", "Alias" },
     { "OdkazFormat", "Formát" },
 };
+
+constexpr std::string_view kWatch = "Sledovat průběh"_w;
+constexpr std::string_view kNoAlias = " (bez aliasu)";
 
 // The link menu's input boxes.
 constexpr std::string_view kAliasTitle = "Nastavení aliasu návěští"_w;
@@ -363,6 +367,10 @@ void TSheetView::openLinkMenu(const TEditorRequest& r)
         }
         commands[menu.addAction(caption)] = id;
     }
+    if (watchLink) {
+        menu.addSeparator();
+        commands[menu.addAction(toUnicode(kWatch))] = "watch";
+    }
     QAction* chosen = menu.exec(mapToGlobal(FromSheet(QPoint(r.x, r.y))));
     if (!chosen || !commands.count(chosen) || !ready())
         return;
@@ -371,6 +379,8 @@ void TSheetView::openLinkMenu(const TEditorRequest& r)
     TOdkaz* goTo = nullptr;
     if (command.rfind("format:", 0) == 0) {
         editor_.ChooseLinkFormat(link, std::stoul(command.substr(7)));
+    } else if (command == "watch") {
+        watchLink(link);
     } else if (command == "OdkazUpravit") {
         openLinkEditor(TEditorRequest { TEditorKind::LinkEditor, &link, r.x, r.y });
         return;
@@ -426,6 +436,47 @@ void TSheetView::giveFocusToTabs()
     else
         setFocus(Qt::OtherFocusReason);
     givingFocus_ = false;
+}
+
+bool TSheetView::openWatchMenu(const TMouseEvent& e, QPoint at)
+{
+    if (!watchItem)
+        return false;
+    // Pointers are taken now: the menu is modal and nothing calls the engine
+    // while it is up.
+    std::vector<TItem*> items;
+    TBod* wire = editor_.WireAt(e.x, e.y);
+    if (TPin* pin = wire ? wire->AsPin() : nullptr) {
+        items.push_back(pin->item);
+    } else if (!wire) {
+        if (TGrafPrvek* element = editor_.ElementAt(e.x, e.y))
+            for (const auto& item : element->items)
+                items.push_back(item.get());
+    }
+    if (items.empty())
+        return false;
+    // The trends name their signals by alias: items without one are shown,
+    // not offered.
+    QMenu menu(this);
+    std::map<QAction*, TItem*> chosen;
+    if (items.size() == 1) {
+        TItem* item = items.front();
+        QAction* a = menu.addAction(toUnicode(item->alias.empty() ? std::string(kWatch) + std::string(kNoAlias) : std::string(kWatch)));
+        a->setEnabled(!item->alias.empty());
+        chosen[a] = item;
+    } else {
+        QMenu* sub = menu.addMenu(toUnicode(kWatch));
+        for (TItem* item : items) {
+            const std::string name = item->alias.empty() ? item->Name() : item->alias + " (" + item->Name() + ")";
+            QAction* a = sub->addAction(toUnicode(name));
+            a->setEnabled(!item->alias.empty());
+            chosen[a] = item;
+        }
+    }
+    QAction* action = menu.exec(mapToGlobal(at));
+    if (action && chosen.count(action) && ready())
+        watchItem(*chosen[action]);
+    return true;
 }
 
 // The edit menu.
@@ -552,6 +603,9 @@ void TSheetView::mousePressEvent(QMouseEvent* event)
     if (!ready())
         return;
     const TMouseEvent e = mouseEvent(*event);
+    if (e.button == TMouseButton::Right && e.modifiers.shift && !e.modifiers.ctrl && !e.modifiers.alt
+        && openWatchMenu(e, event->position().toPoint()))
+        return;
     // A plain left click on empty space (a junction, a band, a new bend)
     // leaves the focus with the sheet tabs.
     const bool onEmpty = !project_.online && e.button == TMouseButton::Left && !e.modifiers.ctrl

@@ -24,6 +24,8 @@ class QTimer;
 
 namespace qx {
 
+class TItem;
+class TOdkaz;
 class TPin;
 class TProjekt;
 class TPrvek;
@@ -84,6 +86,12 @@ public:
     // The breakpoint dialog over the pin's breakpoint (online); the main
     // window sets it (it holds the controller). Unset: nothing opens.
     std::function<void(TPin& pin)> runBreakpoint;
+    // "Sledovat průběh": the trend dock's watch list takes the object (the
+    // main window sets them; unset, the entries are not offered). Offered in
+    // the link pop-up menu and in the pop-up of Shift + right click on a pin
+    // (its item) or an element (its items).
+    std::function<void(TOdkaz& link)> watchLink;
+    std::function<void(TItem& item)> watchItem;
     // Where the focus goes after a click on empty space, a drop and an
     // in-place editor's end: the sheet tabs (the main window sets it); unset,
     // the view itself.
@@ -119,6 +127,9 @@ private:
     void openLinkEditor(const TEditorRequest& request);
     void openCommentEditor(const TEditorRequest& request);
     void openLinkMenu(const TEditorRequest& request);
+    // Shift + right click on a pin or an element: the watch pop-up. False
+    // when nothing there can be watched.
+    bool openWatchMenu(const TMouseEvent& event, QPoint at);
     void closeInPlace();
     void giveFocusToTabs();
     void dragOver(QDropEvent* event);

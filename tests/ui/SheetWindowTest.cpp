@@ -21,6 +21,7 @@
 #include "TOdkaz.h"
 #include "TSheetView.h"
 #include "TModulePicture.h"
+#include "TTrendDock.h"
 #include "TextFile.h"
 
 #include <QAction>
@@ -30,6 +31,8 @@
 #include <QTabBar>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -61,7 +64,8 @@ template <class Dialog> Dialog* modal()
     return dialog;
 }
 
-// Two sheets: on "A" a timer whose PT has the alias "cas", the definition
+// Two sheets: on "A" a timer whose PT has the alias "cas" (ET "uplynulo"),
+// the definition
 // "run" (alias "beh") read by a source link (alias "sr"), and a source link
 // "volny" of no definition (alias "vo"); on "B" the definition "hledany".
 const char* const kAliasProject = R"(project "Aliasy"{
@@ -72,7 +76,7 @@ const char* const kAliasProject = R"(project "Aliasy"{
    item IN=0
    item PT:cas=500
    item Q=0
-   item ET=0
+   item ET:uplynulo=0
    item S=0
    item M=0
   }
@@ -101,6 +105,39 @@ std::string projectText(TProjekt& project)
     return joinLines(lines);
 }
 
+// Chooses the entry of that caption in the pop-up menu that comes up next
+// (in a submenu when `sub` is given), noting the captions of the menu.
+void choose(QObject* context, const QString& caption, QStringList& seen, const QString& sub = QString())
+{
+    QTimer::singleShot(0, context, [=, &seen] {
+        QMenu* menu = nullptr;
+        (void)QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; },
+                              10000);
+        if (!menu)
+            return;
+        for (QAction* a : menu->actions())
+            seen << a->text();
+        QMenu* target = menu;
+        if (!sub.isEmpty())
+            for (QAction* a : menu->actions())
+                if (a->text() == sub && a->menu()) {
+                    menu->setActiveAction(a);
+                    target = a->menu();
+                    target->popup(menu->mapToGlobal(menu->actionGeometry(a).topRight()));
+                    (void)QTest::qWaitFor([&] { return QApplication::activePopupWidget() == target; }, 10000);
+                }
+        for (QAction* a : target->actions())
+            if (a->text() == caption)
+                target->setActiveAction(a);
+        QTest::keyClick(target, Qt::Key_Return);
+        // A disabled entry closes nothing.
+        if (target->isVisible())
+            target->close();
+        if (menu->isVisible())
+            menu->close();
+    });
+}
+
 QStringList labels(QWidget* w)
 {
     QStringList texts;
@@ -119,6 +156,7 @@ private slots:
     void findLinkGoesToItsSheet();
     void aliasListStoresItemAndLinkRows();
     void focusGoesToTheSheetTabs();
+    void watchFromThePopUpMenus();
 };
 
 // Monitoring the demo on the simulator: a right click on a pin opens
@@ -297,10 +335,10 @@ void SheetWindowTest::aliasListStoresItemAndLinkRows()
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Potvrdit")), Qt::LeftButton);
     });
     w->Action("NastrojeAliasy")->trigger();
-    QCOMPARE(captions, QStringList({ "beh :", "cas :", "sr :", "vo :" }));
-    QCOMPARE(texts, QStringList({ "run", "500", "run", "volny" }));
-    QCOMPARE(readOnly, QList<bool>({ false, false, true, false }));
-    QCOMPARE(silver, QList<bool>({ false, true, false, true }));
+    QCOMPARE(captions, QStringList({ "beh :", "cas :", "sr :", "uplynulo :", "vo :" }));
+    QCOMPARE(texts, QStringList({ "run", "500", "run", "0", "volny" }));
+    QCOMPARE(readOnly, QList<bool>({ false, false, true, false, false }));
+    QCOMPARE(silver, QList<bool>({ false, true, false, true, true }));
     QCOMPARE(f.told.size(), 1);
     QVERIFY2(f.told[0].startsWith(QStringLiteral("cas: Chybná hodnota(")), qPrintable(f.told[0]));
     QVERIFY(f.told[0].endsWith(QStringLiteral("):1+")));
@@ -383,6 +421,68 @@ void SheetWindowTest::focusGoesToTheSheetTabs()
     view->SetZoom(2.0);
     QTest::keyClick(tabs, Qt::Key_0, Qt::ControlModifier);
     QCOMPARE(view->Zoom(), 1.0);
+}
+
+// "Sledovat průběh" in the link's pop-up menu and in the pop-up of Shift +
+// right click on a pin (its item) and on an element (one of its items):
+// each object lands in the trend dock's list; a plain right click on the
+// pin still disconnects it.
+void SheetWindowTest::watchFromThePopUpMenus()
+{
+    UiFixture f;
+    f.copyWorkspace();
+    f.writeFile("aliasy.qpr", kAliasProject);
+    auto w = f.window();
+    w->writeOnClose = false;
+    QVERIFY(w->StartUp(QString::fromStdString((f.startDir() / "aliasy.qpr").string())));
+    w->Tabs()->setCurrentIndex(0);
+    TSchema& sheet = *w->Project().current;
+    TSheetView* view = w->View(&sheet);
+    QListWidget* watched = w->Trends().SignalList();
+    QCOMPARE(watched->count(), 0);
+    const QString watch = QStringLiteral("Sledovat průběh");
+    auto centre = [view](const TPrvek& o) { return view->FromSheet(QPoint(o.x + o.width / 2, o.y + o.height / 2)); };
+
+    TOdkaz* run = nullptr;
+    for (TBod* wire : sheet.wires)
+        if (TOdkaz* link = wire->AsLink(); link && !link->source && link->label == "run")
+            run = link;
+    QVERIFY(run);
+    QStringList seen;
+    choose(this, watch, seen);
+    QTest::mouseClick(view, Qt::RightButton, {}, centre(*run));
+    QVERIFY2(seen.contains(watch), qPrintable(seen.join('|')));
+    QCOMPARE(watched->count(), 1);
+    QVERIFY(w->Trends().isVisible());
+
+    // The trends name items by alias: IN has none and is not offered.
+    TPin* in = pinOf(sheet, "TON", "IN");
+    TPin* pt = pinOf(sheet, "TON", "PT");
+    QVERIFY(in && pt);
+    seen.clear();
+    choose(this, watch, seen);
+    QTest::mouseClick(view, Qt::RightButton, Qt::ShiftModifier, centre(*in));
+    QCOMPARE(seen, QStringList({ watch + QStringLiteral(" (bez aliasu)") }));
+    QCOMPARE(watched->count(), 1);
+    seen.clear();
+    choose(this, watch, seen);
+    QTest::mouseClick(view, Qt::RightButton, Qt::ShiftModifier, centre(*pt));
+    QCOMPARE(seen, QStringList({ watch }));
+    QCOMPARE(watched->count(), 2);
+    QVERIFY2(watched->item(1)->text().contains(QStringLiteral("cas")), qPrintable(watched->item(1)->text()));
+
+    TGrafPrvek& timer = *sheet.elements.front();
+    seen.clear();
+    choose(this, QStringLiteral("uplynulo (ET)"), seen, watch);
+    QTest::mouseClick(view, Qt::RightButton, Qt::ShiftModifier, view->FromSheet(QPoint(timer.x + timer.width / 2, timer.y + 4)));
+    QCOMPARE(seen, QStringList({ watch }));
+    QCOMPARE(watched->count(), 3);
+    QVERIFY2(watched->item(2)->text().contains(QStringLiteral("uplynulo")), qPrintable(watched->item(2)->text()));
+
+    // A plain right click on a pin still goes to the pin: no menu, no watch.
+    QTest::mouseClick(view, Qt::RightButton, {}, centre(*pt));
+    QVERIFY(!QApplication::activePopupWidget());
+    QCOMPARE(watched->count(), 3);
 }
 
 QTEST_MAIN(SheetWindowTest)
