@@ -1,6 +1,6 @@
 // quorix: the desktop program.
 //
-//   quorix [PROJECT] [--screenshot FILE [--run SECONDS] [--crossref] [--watch NAME]...]
+//   quorix [PROJECT] [--status-log FILE] [--screenshot FILE [--run SECONDS] [--crossref] [--watch NAME]...]
 //
 // The module library is read from the start directory and the directories
 // below it: the current directory when it holds a Modules.def; else the
@@ -14,7 +14,8 @@
 // and monitors it for that many seconds; --crossref shows the dock
 // "Křížové odkazy", --watch adds an item's alias or a link to "Průběhy" and
 // shows that dock. A screenshot run leaves the settings and the work file
-// alone.
+// alone. With --status-log every text the status bar shows is appended to
+// the file as a line (UTF-8), for scripts that drive the program.
 
 #include "TApplication.h"
 #include "Cp1250.h"
@@ -28,6 +29,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QTimer>
@@ -40,7 +42,8 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: quorix [PROJECT] [--screenshot FILE [--run SECONDS] [--crossref] [--watch NAME]...]\n";
+constexpr const char* kUsage
+    = "usage: quorix [PROJECT] [--status-log FILE] [--screenshot FILE [--run SECONDS] [--crossref] [--watch NAME]...]\n";
 
 int usage(const char* message)
 {
@@ -59,6 +62,7 @@ int help()
                  "Dravik controllers. PROJECT is a project file (.qpr) opened at start\n"
                  "instead of the last project.\n"
                  "\n"
+                 "  --status-log FILE  append every status bar text to FILE, one a line\n"
                  "  --screenshot FILE  write the main window to a PNG after start-up and exit\n"
                  "  --run SECONDS      with --screenshot: download the project to the built-in\n"
                  "                     simulated controller and monitor it that long first\n"
@@ -87,6 +91,7 @@ int main(int argc, char** argv)
 
     QString project;
     QString screenshot;
+    QString statusLog;
     double runSeconds = 0;
     bool crossref = false;
     QStringList watched;
@@ -99,6 +104,10 @@ int main(int argc, char** argv)
             if (i + 1 >= args.size())
                 return usage("an option lacks its value");
             watched << args[++i];
+        } else if (a == QLatin1String("--status-log")) {
+            if (i + 1 >= args.size())
+                return usage("an option lacks its value");
+            statusLog = args[++i];
         } else if (a == QLatin1String("--screenshot") || a == QLatin1String("--run")) {
             if (i + 1 >= args.size())
                 return usage("an option lacks its value");
@@ -156,9 +165,22 @@ int main(int argc, char** argv)
             project = qx::toUnicode(qx::pathText(std::filesystem::absolute(qx::textPath(qx::fromUnicode(project)))));
         if (!screenshot.isEmpty())
             screenshot = QString::fromStdString(std::filesystem::absolute(screenshot.toStdString()).string());
+        if (!statusLog.isEmpty())
+            statusLog = QString::fromStdString(std::filesystem::absolute(statusLog.toStdString()).string());
         std::filesystem::current_path(startDir);
     }
+    QFile statusFile(statusLog); // outlives the window that writes to it
     qx::THlavni_formular window(qx::TLibrary::global(), startDir);
+    if (!statusLog.isEmpty()) {
+        if (!statusFile.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+            std::cerr << "quorix: cannot write " << statusLog.toStdString() << "\n";
+            return 1;
+        }
+        window.statusShown = [&statusFile](const QString& text) {
+            statusFile.write(text.toUtf8() + '\n');
+            statusFile.flush();
+        };
+    }
     if (!screenshot.isEmpty()) {
         window.writeOnClose = false;
         window.ask = [](const QString&, const QString&) { return false; };

@@ -448,6 +448,8 @@ bool THlavni_formular::Ask(const QString& text, const QString& caption)
 void THlavni_formular::SetStatus(const QString& text)
 {
     status_->setText(text);
+    if (statusShown)
+        statusShown(text);
     if (splash_ && splash_->isVisible())
         splash_->SetStatus(text);
 }

@@ -83,6 +83,8 @@ public:
     std::optional<QString> AskText(const QString& title, const QString& prompt, const QString& value);
     // Shows the memory report (a message box unless replaced).
     std::function<void(const QStringList& lines)> showReport;
+    // Told every status text shown (quorix --status-log).
+    std::function<void(const QString& text)> statusShown;
     // Closing writes the settings file and the work file (a screenshot run
     // clears it, to leave the user's state alone).
     bool writeOnClose = true;

@@ -2,7 +2,8 @@
 # The real quorix under Xvfb driven by real X input (xdotool): a new
 # project, two modules dragged from the library window onto the sheet,
 # wired output to input, saved with Ctrl+S (the file dialog answered by
-# typing), compiled with Ctrl+F9; the saved file is checked.
+# typing), compiled with Ctrl+F9; the saved file and the status bar's texts
+# (quorix --status-log) are checked.
 # Usage: xvfb-editing.sh QUORIX_PROGRAM SOURCE_DIR
 # Waits poll for state (the display, the windows, the dialog, the file);
 # the pauses inside a drag only pace the gesture for the drag protocol.
@@ -15,7 +16,8 @@ workspace
 rm -f "$work/ws/demo.qpr"
 start_xvfb
 
-(cd "$work/ws" && QT_QPA_PLATFORM=xcb exec "$program") >"$work/quorix.log" 2>&1 &
+status=$work/status.log
+(cd "$work/ws" && QT_QPA_PLATFORM=xcb exec "$program" --status-log "$status") >"$work/quorix.log" 2>&1 &
 pids+=($!)
 poll 300 xdotool search --name "Knihovna prvk"
 poll 100 xdotool search --name "Quorix 3.0 for Dravik - Nov"
@@ -46,6 +48,9 @@ poll 100 test -s "$work/ws/e2e.qpr"
 # The keys reach the window once it has the focus again: click empty sheet.
 xdotool mousemove 500 450 click 1 key ctrl+F9
 poll 300 sh -c "! xdotool search --name 'Uložit projekt'"
+# Compiling shows "Kompilace..." and ends with the worker's "O.K." (other
+# texts, an error's say, may come between or after).
+poll 300 awk '$0 == "Kompilace..." { started = 1; ok = 0 } started && $0 == "O.K." { ok = 1 } END { exit !ok }' "$status"
 
 saved=$(cat "$work/ws/e2e.qpr")
 for expected in "module[0]=AND2(120,104)" "module[1]=OR2(320,104)" "pin[1:A]->pin[0:Q]"; do
