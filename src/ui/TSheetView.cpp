@@ -43,6 +43,11 @@ namespace {
 
 constexpr int kLinkEditorWidth = 177;
 constexpr int kLinkEditorEntries = 30;
+constexpr int kCommentMinWidth = 111;
+constexpr int kCommentMinHeight = 71;
+constexpr int kCommentEditorWidth = 120;
+constexpr int kCommentEditorHeight = 80;
+constexpr int kCommentBars = 18;
 constexpr double kZoomStep = 1.25;
 const QColor kGround(0xA0, 0xA0, 0xA0);
 
@@ -285,7 +290,13 @@ void TSheetView::openCommentEditor(const TEditorRequest& r)
     edit->setPlainText(toUnicode(inPlaceOriginal_));
     edit->installEventFilter(new TInPlaceKeys(this, true));
     edit->setFont(TSheetPainter::SheetFont());
-    edit->setGeometry(QRect(FromSheet(QPoint(comment.x, comment.y)), QSize(240, 80)));
+    // 120 x 80 for a small comment, else its size and room for both bars.
+    const int width = comment.width < kCommentMinWidth ? kCommentEditorWidth : comment.width + kCommentBars;
+    const int height = comment.height < kCommentMinHeight ? kCommentEditorHeight : comment.height + kCommentBars;
+    edit->setLineWrapMode(QPlainTextEdit::NoWrap);
+    edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    edit->setGeometry(QRect(FromSheet(QPoint(comment.x, comment.y)), QSize(width, height)));
     inPlace_ = edit;
     inPlaceKind_ = TEditorKind::CommentEditor;
     inPlaceRequest_ = r;
