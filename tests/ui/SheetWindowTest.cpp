@@ -163,6 +163,7 @@ private slots:
 // "Breakpoint"; Potvrdit arms the slot through the request queue and the
 // dialog closes once the controller took it; the next click shows the slot
 // armed, Odstranit disarms and removes it. A ninth breakpoint is refused.
+// Monitoring ending closes an open dialog.
 void SheetWindowTest::breakpointArmedAndRemovedOnSimulator()
 {
     UiFixture f;
@@ -240,9 +241,24 @@ void SheetWindowTest::breakpointArmedAndRemovedOnSimulator()
     QCOMPARE(f.told.value(0), QStringLiteral("Breakpointy vyčerpány."));
     QVERIFY(!level->breakpoint);
 
-    w->Action("Editace")->trigger();
+    // Monitoring ended while a breakpoint's dialog is up: the breakpoints
+    // are gone and the dialog closes by itself.
+    TPin& armedPin = *pins[0];
+    bool closedByItself = false;
+    QTimer::singleShot(0, this, [&] {
+        auto* dialog = modal<TBreakpointDialog>();
+        QVERIFY(dialog);
+        w->Action("Editace")->trigger();
+        closedByItself = QTest::qWaitFor([&] { return !dialog->isVisible(); }, 5000);
+        if (!closedByItself)
+            dialog->reject();
+    });
+    QTest::mouseClick(view, Qt::RightButton, {},
+                      view->FromSheet(QPoint(armedPin.x + armedPin.width / 2, armedPin.y + armedPin.height / 2)));
+    QVERIFY(closedByItself);
     QVERIFY(!w->Monitoring());
     QVERIFY(project.breakpoints.empty());
+    QVERIFY(!armedPin.breakpoint);
 }
 
 // "Najdi odkaz" offers the names sorted with an empty text; a name on the
