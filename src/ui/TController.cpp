@@ -186,8 +186,6 @@ void TController::ArmBreakpoint(TBreakpoint& breakpoint, uint32_t passes, int32_
     session_->PostArmBreakpoint(breakpoint, passes, value);
 }
 
-void TController::RefreshBreakpoint(TBreakpoint& breakpoint) { session_->PostRefreshBreakpoint(breakpoint); }
-
 void TController::DeleteBreakpoint(TBreakpoint* breakpoint) { session_->DeleteBreakpoint(breakpoint); }
 
 int32_t TController::BreakpointValue(const TBreakpoint& breakpoint) const { return session_->BreakpointValue(breakpoint); }

@@ -78,15 +78,14 @@ public:
     bool Busy() const { return busy_; }
 
     // Breakpoints on pins while monitoring (the pin's breakpoint made by the
-    // engine). Arming and refreshing are posted to the request queue, apart
-    // from the calls above; each reports through BreakpointReported. Arming
-    // raises the size fault at once. Deleting removes the breakpoint at once
-    // and posts the disarming of an armed slot.
+    // engine). Arming is posted to the request queue, apart from the calls
+    // above, and reported through BreakpointReported; the size fault is
+    // raised at once. Deleting removes the breakpoint at once and posts the
+    // disarming of an armed slot.
     void ArmBreakpoint(TBreakpoint& breakpoint, uint32_t passes, int32_t value);
-    void RefreshBreakpoint(TBreakpoint& breakpoint);
     void DeleteBreakpoint(TBreakpoint* breakpoint);
-    // The value the slot holds and its remaining passes (local copy of the
-    // control block).
+    // The value the slot holds and its remaining passes (the local copy of
+    // the control block, read again by every monitoring poll).
     int32_t BreakpointValue(const TBreakpoint& breakpoint) const;
     uint32_t BreakpointPasses(const TBreakpoint& breakpoint) const;
     TControlBlock ControlBlock() const { return session_->ControlBlock(); }
