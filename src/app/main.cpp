@@ -1,6 +1,7 @@
 // quorix: the desktop program.
 //
-//   quorix [PROJECT] [--screenshot FILE [--run SECONDS] [--crossref] [--watch NAME]...]
+//   quorix [PROJECT] [--status-log FILE] [--screenshot FILE [--run SECONDS] [--crossref] [--watch NAME]...
+//          [--sheet N] [--wire X,Y,X2,Y2]]
 //
 // The module library is read from the start directory and the directories
 // below it: the current directory when it holds a Modules.def; else the
@@ -13,8 +14,11 @@
 // --run it first downloads the project to the built-in simulated controller
 // and monitors it for that many seconds; --crossref shows the dock
 // "Křížové odkazy", --watch adds an item's alias or a link to "Průběhy" and
-// shows that dock. A screenshot run leaves the settings and the work file
-// alone.
+// shows that dock; --sheet shows the project's N-th sheet and --wire clicks
+// its sheet point (X, Y), a pin, and moves the mouse to (X2, Y2), so that the
+// picture shows the wire being drawn. A screenshot run leaves the settings and the work file
+// alone. With --status-log every text the status bar shows is appended to
+// the file as a line (UTF-8), for scripts that drive the program.
 
 #include "TApplication.h"
 #include "Cp1250.h"
@@ -23,11 +27,17 @@
 #include "THlavni_formular.h"
 #include "TLibrary.h"
 #include "TCrossRefDock.h"
+#include "TProjekt.h"
+#include "TSheetEditor.h"
+#include "TSheetView.h"
 #include "TTrendDock.h"
 #include "TWorkspace.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
+#include <QMouseEvent>
+#include <QTabWidget>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QTimer>
@@ -40,7 +50,9 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: quorix [PROJECT] [--screenshot FILE [--run SECONDS] [--crossref] [--watch NAME]...]\n";
+constexpr const char* kUsage
+    = "usage: quorix [PROJECT] [--status-log FILE] [--screenshot FILE [--run SECONDS] [--crossref] [--watch NAME]...\n"
+      "              [--sheet N] [--wire X,Y,X2,Y2]]\n";
 
 int usage(const char* message)
 {
@@ -59,11 +71,15 @@ int help()
                  "Dravik controllers. PROJECT is a project file (.qpr) opened at start\n"
                  "instead of the last project.\n"
                  "\n"
+                 "  --status-log FILE  append every status bar text to FILE, one a line\n"
                  "  --screenshot FILE  write the main window to a PNG after start-up and exit\n"
                  "  --run SECONDS      with --screenshot: download the project to the built-in\n"
                  "                     simulated controller and monitor it that long first\n"
                  "  --crossref         with --screenshot: show the cross-reference list\n"
                  "  --watch NAME       with --screenshot: plot this alias or link (repeatable)\n"
+                 "  --sheet N          with --screenshot: show the N-th sheet\n"
+                 "  --wire X,Y,X2,Y2   with --screenshot: start a wire at the sheet point X,Y\n"
+                 "                     (a pin) and show it drawn to X2,Y2\n"
                  "  -h, --help         this text\n"
                  "  --version          the program's version\n";
     return 0;
@@ -87,9 +103,12 @@ int main(int argc, char** argv)
 
     QString project;
     QString screenshot;
+    QString statusLog;
     double runSeconds = 0;
     bool crossref = false;
     QStringList watched;
+    int sheetNumber = 0;
+    QList<int> wire;
     const QStringList args = QApplication::arguments();
     for (int i = 1; i < args.size(); ++i) {
         const QString& a = args[i];
@@ -99,6 +118,29 @@ int main(int argc, char** argv)
             if (i + 1 >= args.size())
                 return usage("an option lacks its value");
             watched << args[++i];
+        } else if (a == QLatin1String("--sheet") || a == QLatin1String("--wire")) {
+            if (i + 1 >= args.size())
+                return usage("an option lacks its value");
+            const QString value = args[++i];
+            bool ok = true;
+            if (a == QLatin1String("--sheet")) {
+                sheetNumber = value.toInt(&ok);
+                if (!ok || sheetNumber < 1)
+                    return usage("--sheet takes a sheet's number (1 for the first)");
+                continue;
+            }
+            wire.clear();
+            for (const QString& part : value.split(QLatin1Char(','))) {
+                wire << part.toInt(&ok);
+                if (!ok)
+                    break;
+            }
+            if (!ok || wire.size() != 4)
+                return usage("--wire takes four sheet coordinates X,Y,X2,Y2");
+        } else if (a == QLatin1String("--status-log")) {
+            if (i + 1 >= args.size())
+                return usage("an option lacks its value");
+            statusLog = args[++i];
         } else if (a == QLatin1String("--screenshot") || a == QLatin1String("--run")) {
             if (i + 1 >= args.size())
                 return usage("an option lacks its value");
@@ -119,8 +161,8 @@ int main(int argc, char** argv)
             return usage("one project file only");
         }
     }
-    if ((runSeconds > 0 || crossref || !watched.isEmpty()) && screenshot.isEmpty())
-        return usage("--run, --crossref and --watch go with --screenshot");
+    if ((runSeconds > 0 || crossref || !watched.isEmpty() || sheetNumber > 0 || !wire.isEmpty()) && screenshot.isEmpty())
+        return usage("--run, --crossref, --watch, --sheet and --wire go with --screenshot");
 
     // The start directory: the current directory when it holds a library;
     // else the directory of the project named, when that holds one; else
@@ -156,9 +198,22 @@ int main(int argc, char** argv)
             project = qx::toUnicode(qx::pathText(std::filesystem::absolute(qx::textPath(qx::fromUnicode(project)))));
         if (!screenshot.isEmpty())
             screenshot = QString::fromStdString(std::filesystem::absolute(screenshot.toStdString()).string());
+        if (!statusLog.isEmpty())
+            statusLog = QString::fromStdString(std::filesystem::absolute(statusLog.toStdString()).string());
         std::filesystem::current_path(startDir);
     }
+    QFile statusFile(statusLog); // outlives the window that writes to it
     qx::THlavni_formular window(qx::TLibrary::global(), startDir);
+    if (!statusLog.isEmpty()) {
+        if (!statusFile.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+            std::cerr << "quorix: cannot write " << statusLog.toStdString() << "\n";
+            return 1;
+        }
+        window.statusShown = [&statusFile](const QString& text) {
+            statusFile.write(text.toUtf8() + '\n');
+            statusFile.flush();
+        };
+    }
     if (!screenshot.isEmpty()) {
         window.writeOnClose = false;
         window.ask = [](const QString&, const QString&) { return false; };
@@ -185,8 +240,38 @@ int main(int argc, char** argv)
         }
     }
 
+    if (sheetNumber > 0) {
+        if (sheetNumber > int(window.Project().sheets.size())) {
+            std::cerr << "quorix: the project has no sheet " << sheetNumber << "\n";
+            return 1;
+        }
+        window.Tabs()->setCurrentIndex(sheetNumber - 1);
+    }
+
     int status = 0;
+    // The wire's start clicked and the mouse moved on, as the user would.
+    auto drawWire = [&] {
+        qx::TSheetView* view = window.View(window.Project().current);
+        if (!view)
+            return false;
+        auto send = [view](QEvent::Type type, int x, int y, Qt::MouseButton button, Qt::MouseButtons buttons) {
+            const QPoint at = view->FromSheet(QPoint(x, y));
+            QMouseEvent event(type, QPointF(at), QPointF(view->mapToGlobal(at)), button, buttons, Qt::NoModifier);
+            QApplication::sendEvent(view, &event);
+        };
+        send(QEvent::MouseButtonPress, wire[0], wire[1], Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, wire[0], wire[1], Qt::LeftButton, Qt::NoButton);
+        send(QEvent::MouseMove, wire[2], wire[3], Qt::NoButton, Qt::NoButton);
+        return window.Editor().View().rubberWire;
+    };
     auto shoot = [&] {
+        if (!wire.isEmpty() && !drawWire()) {
+            std::cerr << "quorix: no wire starts at " << wire[0] << "," << wire[1] << "\n";
+            status = 1;
+            window.close();
+            QApplication::quit();
+            return;
+        }
         window.Trends().Redraw();
         QApplication::processEvents(); // the chart lays its axes out anew
         const QPixmap picture = window.grab();

@@ -2,8 +2,10 @@
 
 #include "Cp1250.h"
 #include "Error.h"
+#include "TBreakpoint.h"
 #include "TCompilation.h"
 #include "TComPort.h"
+#include "TControlSlot.h"
 #include "TGrafPrvek.h"
 #include "TItem.h"
 #include "TOdkaz.h"
@@ -215,6 +217,30 @@ void TController::ConfigWritten(const std::string&, bool ok)
             if (auto report = std::move(configDone_))
                 report(ok);
         },
+        Qt::QueuedConnection);
+}
+
+void TController::ArmBreakpoint(TBreakpoint& breakpoint, uint32_t passes, int32_t value)
+{
+    session_->PostArmBreakpoint(breakpoint, passes, value);
+}
+
+void TController::DeleteBreakpoint(TBreakpoint* breakpoint) { session_->DeleteBreakpoint(breakpoint); }
+
+int32_t TController::BreakpointValue(const TBreakpoint& breakpoint) const { return session_->BreakpointValue(breakpoint); }
+
+uint32_t TController::BreakpointPasses(const TBreakpoint& breakpoint) const
+{
+    if (breakpoint.slot < 0 || breakpoint.slot >= control::kSlots)
+        return 0;
+    return TControlSlot::in(session_->ControlBlock(), std::size_t(breakpoint.slot)).passes;
+}
+
+void TController::BreakpointDone(int32_t slot, const std::string& error)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, slot, error] { emit BreakpointReported(int(slot), toUnicode(error)); },
         Qt::QueuedConnection);
 }
 

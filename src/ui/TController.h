@@ -24,6 +24,7 @@
 
 namespace qx {
 
+class TBreakpoint;
 class TComPort;
 class TProjekt;
 class TSchema;
@@ -94,9 +95,27 @@ public:
     bool WriteValue(const TRamWrite& write, std::function<void(const std::string& error)> done);
     bool Busy() const { return busy_; }
 
+    // Breakpoints on pins while monitoring (the pin's breakpoint made by the
+    // engine). Arming is posted to the request queue, apart from the calls
+    // above, and reported through BreakpointReported; the size fault is
+    // raised at once. Deleting removes the breakpoint at once and posts the
+    // disarming of an armed slot.
+    void ArmBreakpoint(TBreakpoint& breakpoint, uint32_t passes, int32_t value);
+    void DeleteBreakpoint(TBreakpoint* breakpoint);
+    // The value the slot holds and its remaining passes (the local copy of
+    // the control block, read again by every monitoring poll).
+    int32_t BreakpointValue(const TBreakpoint& breakpoint) const;
+    uint32_t BreakpointPasses(const TBreakpoint& breakpoint) const;
+    TControlBlock ControlBlock() const { return session_->ControlBlock(); }
+
     // Called on the worker's thread after every monitoring poll (the trend
     // recorder); set before the worker starts. Every session made gets it.
     std::function<void()> polled;
+
+signals:
+    // On the window's thread: a breakpoint slot written or read; error empty
+    // or "Chyba komunikace".
+    void BreakpointReported(int slot, const QString& error);
 
 private:
     // The link's reports of posted calls, on its queue's thread: re-posted
@@ -104,6 +123,7 @@ private:
     void ValueWritten(const TRamWrite& write, const std::string& error) override;
     void SettingsRead(const TControllerSettings& settings, const std::string& error) override;
     void ConfigWritten(const std::string& text, bool ok) override;
+    void BreakpointDone(int32_t slot, const std::string& error) override;
     void makeSession();
 
     TProjekt& project_;

@@ -5,16 +5,21 @@
 #include "Error.h"
 #include "PrintSettings.h"
 #include "PrinterSetup.h"
+#include "TBreakpointDialog.h"
 #include "TComDialog.h"
 #include "TController.h"
 #include "TCrossRefDock.h"
 #include "TEditHistory.h"
 #include "TFontMeasurer.h"
+#include "TFormSeznamPrezdivek.h"
+#include "TFormVyhledaniOdkazu.h"
 #include "TGuiEvents.h"
 #include "THelpWindow.h"
 #include "TKnihovna_prvku.h"
 #include "TLibrary.h"
 #include "TLinkState.h"
+#include "TOdkaz.h"
+#include "TPin.h"
 #include "TPlcDialog.h"
 #include "TProjectGuard.h"
 #include "TProjekt.h"
@@ -114,8 +119,8 @@ const std::vector<TMenuCommand>& THlavni_formular::Commands()
         { "NastrojePLC", kNastroje, "PLC system", "Ctrl+Alt+F", &W::NastrojePlc },
         { "NastrojeUpgrade", kNastroje, "Upgrade", "", &W::NastrojeUpgrade },
         { "NastrojeVytvorBlok", kNastroje, "Vytvoř blok", "", &W::NastrojeVytvorBlok },
-        { "NastrojeNajdiOdkaz", kNastroje, "Najdi odkaz", "Ctrl+F", nullptr },
-        { "NastrojeAliasy", kNastroje, "Aliasy", "Ctrl+A", nullptr },
+        { "NastrojeNajdiOdkaz", kNastroje, "Najdi odkaz", "Ctrl+F", &W::NastrojeNajdiOdkaz },
+        { "NastrojeAliasy", kNastroje, "Aliasy", "Ctrl+A", &W::NastrojeAliasy },
         { "NastrojePorovnat", kNastroje, "Porovnat projekty", "", &W::NastrojePorovnat },
         { "NastrojeKrizoveOdkazy", kNastroje, "Křížové odkazy", "", &W::NastrojeKrizoveOdkazy },
         { "NastrojePrubehy", kNastroje, "Průběhy", "", &W::NastrojePrubehy },
@@ -349,6 +354,9 @@ void THlavni_formular::UpdateActions()
                             "ProjektOtevrit", "ProjektNovy", "ProjektZavrit" })
         Action(id)->setEnabled(Action(id)->isEnabled() && !running);
     Action("NastrojePLC")->setEnabled(Action("NastrojePLC")->isEnabled() && !controller_->Busy());
+    // Finding a link and the alias list serve monitoring as well (by shortcut).
+    for (const char* id : { "NastrojeNajdiOdkaz", "NastrojeAliasy" })
+        Action(id)->setEnabled(true);
     Action("ProjektKonec")->setEnabled(true);
     Action("Editace")->setVisible(monitoring_);
     Action("Reset")->setVisible(monitoring_);
@@ -395,11 +403,7 @@ void THlavni_formular::RebuildTabs()
             auto* scroll = new QScrollArea;
             scroll->setBackgroundRole(QPalette::Dark);
             auto* view = new TSheetView(*editor_, *sheet);
-            view->fresh = [this](int32_t address, int32_t size) { return controller_->ValueFresh(address, size); };
-            view->visibleChanged = [this, view] {
-                if (view->Sheet() == project_->current)
-                    updatePollPlan();
-            };
+            prepareView(*view);
             scroll->setWidget(view);
             page = scroll;
         }
@@ -447,6 +451,8 @@ bool THlavni_formular::Ask(const QString& text, const QString& caption)
 void THlavni_formular::SetStatus(const QString& text)
 {
     status_->setText(text);
+    if (statusShown)
+        statusShown(text);
     if (splash_ && splash_->isVisible())
         splash_->SetStatus(text);
 }
@@ -1313,6 +1319,66 @@ std::optional<QString> THlavni_formular::AskText(const QString& title, const QSt
     bool ok = false;
     const QString text = QInputDialog::getText(this, title, prompt, QLineEdit::Normal, value, &ok);
     return ok ? std::optional<QString>(text) : std::nullopt;
+}
+
+// The sheet views' dialogs.
+
+void THlavni_formular::prepareView(TSheetView& view)
+{
+    view.fresh = [this](int32_t address, int32_t size) { return controller_->ValueFresh(address, size); };
+    view.visibleChanged = [this, &view] {
+        if (view.Sheet() == project_->current)
+            updatePollPlan();
+    };
+    view.runBreakpoint = [this, &view](TPin& pin) { BreakpointDialog(pin, &view); };
+    view.watchLink = [this](TOdkaz& link) { trendDock_->Watch(link); };
+    view.watchItem = [this](TItem& item) { trendDock_->Watch(item); };
+    view.focusTabs = [this] {
+        activateWindow(); // a drop comes from the library window
+        tabs_->tabBar()->setFocus(Qt::OtherFocusReason);
+    };
+}
+
+void THlavni_formular::BreakpointDialog(TPin& pin, QWidget* over)
+{
+    if (!monitoring_ || !pin.breakpoint)
+        return;
+    TBreakpointDialog dialog(*controller_, *pin.breakpoint, over ? over : this);
+    dialog.tell = [this](const QString& text) { Tell(text); };
+    dialog.exec();
+}
+
+void THlavni_formular::NastrojeNajdiOdkaz()
+{
+    if (TSheetView* view = View(project_->current); view && !view->CommitInPlace())
+        return;
+    TFormVyhledaniOdkazu dialog(*project_, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const std::string name = dialog.Name();
+    if (name.empty())
+        return;
+    TOdkaz* link = project_->links.FindLink(name);
+    if (!link) {
+        Tell(QStringLiteral("Nenalezen!"));
+        return;
+    }
+    editor_->Finish();
+    project_->GoTo(*link);
+    if (TSheetView* view = View(link->sheet))
+        view->Reveal(*link);
+}
+
+void THlavni_formular::NastrojeAliasy()
+{
+    if (TSheetView* view = View(project_->current); view && !view->CommitInPlace())
+        return;
+    TFormSeznamPrezdivek dialog(*editor_, this);
+    dialog.tell = [this](const QString& text) { Tell(text); };
+    dialog.exec();
+    if (TSheetView* view = View(project_->current))
+        view->update();
+    RefreshCaption();
 }
 
 } // namespace qx

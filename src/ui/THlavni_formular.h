@@ -41,6 +41,7 @@ class TKnihovna_prvku;
 class TLibrary;
 class TProjectGuard;
 class TProjekt;
+class TPin;
 class TPrvek;
 class TSchema;
 class TSheetEditor;
@@ -82,6 +83,8 @@ public:
     std::optional<QString> AskText(const QString& title, const QString& prompt, const QString& value);
     // Shows the memory report (a message box unless replaced).
     std::function<void(const QStringList& lines)> showReport;
+    // Told every status text shown (quorix --status-log).
+    std::function<void(const QString& text)> statusShown;
     // Closing writes the settings file and the work file (a screenshot run
     // clears it, to leave the user's state alone).
     bool writeOnClose = true;
@@ -142,6 +145,8 @@ public:
     void NastrojeKrizoveOdkazy();
     void NastrojePrubehy();
     void NastrojeVytvorBlok();
+    void NastrojeNajdiOdkaz();
+    void NastrojeAliasy();
     void TiskRozlozeni();
     void TiskNastaveni();
     void TiskProjekt();
@@ -186,6 +191,10 @@ public:
     // The project changed (an object about to be removed, when given).
     void ProjectChanged(TPrvek* removing);
 
+    // The dialog "Breakpoint" over the pin's breakpoint while monitoring
+    // (a sheet view's online pin click).
+    void BreakpointDialog(TPin& pin, QWidget* over = nullptr);
+
     // One timer tick (tests call it to avoid waiting).
     void Tick();
 
@@ -194,6 +203,8 @@ protected:
 
 private:
     void onCurrentView(void (TSheetView::*action)());
+    // Hooks a new sheet view to the window's dialogs.
+    void prepareView(TSheetView& view);
     void buildMenus();
     void rebuildRecent();
     // Removes every sheet's tab (before the project's sheets go).

@@ -3,6 +3,7 @@
 #include "Cp1250.h"
 #include "Error.h"
 #include "TGrafPrvek.h"
+#include "TItem.h"
 #include "TKoment.h"
 #include "TLinkRegistry.h"
 #include "TLibrary.h"
@@ -26,6 +27,8 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QShortcut>
 #include <QTimer>
 #include <QToolTip>
 #include <QWheelEvent>
@@ -40,6 +43,11 @@ namespace {
 
 constexpr int kLinkEditorWidth = 177;
 constexpr int kLinkEditorEntries = 30;
+constexpr int kCommentMinWidth = 111;
+constexpr int kCommentMinHeight = 71;
+constexpr int kCommentEditorWidth = 120;
+constexpr int kCommentEditorHeight = 80;
+constexpr int kCommentBars = 18;
 constexpr double kZoomStep = 1.25;
 const QColor kGround(0xA0, 0xA0, 0xA0);
 
@@ -56,9 +64,18 @@ constexpr TLinkMenuEntry kLinkMenu[] = {
     { "OdkazPredchozi", "Předchozí" },
     { "OdkazNasledujici", "Následující" },
     { "OdkazDuplicitni", "Duplicitní" },
-    { "OdkazPrezdivka", "Přezdívka" },
+    { "OdkazPrezdivka", "Alias" },
     { "OdkazFormat", "Formát" },
 };
+
+constexpr std::string_view kWatch = "Sledovat průběh"_w;
+constexpr std::string_view kNoAlias = " (bez aliasu)";
+
+// The link menu's input boxes.
+constexpr std::string_view kAliasTitle = "Nastavení aliasu návěští"_w;
+constexpr std::string_view kAliasPrompt = "Alias ";
+constexpr std::string_view kRenameTitle = "Přejmenování odkazů"_w;
+constexpr std::string_view kRenamePrompt = "Původní název:"_w;
 
 QRectF rectOf(const TEditRect& r) { return QRectF(r.x, r.y, r.width, r.height); }
 
@@ -128,6 +145,10 @@ TSheetView::TSheetView(TSheetEditor& editor, TSchema& sheet, QWidget* parent)
         dialog.exec();
     };
     tell = [this](const QString& text) { QMessageBox::information(this, QString(), text); };
+    // The focus is often with the sheet tabs: Ctrl+0 works for the shown view
+    // wherever the focus is in its window.
+    auto* normalSize = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_0), this);
+    connect(normalSize, &QShortcut::activated, this, [this] { SetZoom(1.0); });
     PageChanged();
 }
 
@@ -227,7 +248,11 @@ void TSheetView::openRequests()
         case TEditorKind::LinkEditor: openLinkEditor(r); return;
         case TEditorKind::CommentEditor: openCommentEditor(r); return;
         case TEditorKind::LinkMenu: openLinkMenu(r); return;
-        case TEditorKind::BreakpointDialog: break;
+        case TEditorKind::BreakpointDialog:
+            if (runBreakpoint)
+                runBreakpoint(static_cast<TPin&>(*r.object));
+            update();
+            return;
         }
     }
 }
@@ -267,7 +292,13 @@ void TSheetView::openCommentEditor(const TEditorRequest& r)
     edit->setPlainText(toUnicode(inPlaceOriginal_));
     edit->installEventFilter(new TInPlaceKeys(this, true));
     edit->setFont(TSheetPainter::SheetFont());
-    edit->setGeometry(QRect(FromSheet(QPoint(comment.x, comment.y)), QSize(240, 80)));
+    // 120 x 80 for a small comment, else its size and room for both bars.
+    const int width = comment.width < kCommentMinWidth ? kCommentEditorWidth : comment.width + kCommentBars;
+    const int height = comment.height < kCommentMinHeight ? kCommentEditorHeight : comment.height + kCommentBars;
+    edit->setLineWrapMode(QPlainTextEdit::NoWrap);
+    edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    edit->setGeometry(QRect(FromSheet(QPoint(comment.x, comment.y)), QSize(width, height)));
     inPlace_ = edit;
     inPlaceKind_ = TEditorKind::CommentEditor;
     inPlaceRequest_ = r;
@@ -282,7 +313,7 @@ void TSheetView::closeInPlace()
         w->hide();
         w->deleteLater();
     }
-    setFocus();
+    giveFocusToTabs();
 }
 
 bool TSheetView::CommitInPlace()
@@ -349,6 +380,10 @@ void TSheetView::openLinkMenu(const TEditorRequest& r)
         }
         commands[menu.addAction(caption)] = id;
     }
+    if (watchLink) {
+        menu.addSeparator();
+        commands[menu.addAction(toUnicode(kWatch))] = "watch";
+    }
     QAction* chosen = menu.exec(mapToGlobal(FromSheet(QPoint(r.x, r.y))));
     if (!chosen || !commands.count(chosen) || !ready())
         return;
@@ -357,20 +392,23 @@ void TSheetView::openLinkMenu(const TEditorRequest& r)
     TOdkaz* goTo = nullptr;
     if (command.rfind("format:", 0) == 0) {
         editor_.ChooseLinkFormat(link, std::stoul(command.substr(7)));
+    } else if (command == "watch") {
+        watchLink(link);
     } else if (command == "OdkazUpravit") {
         openLinkEditor(TEditorRequest { TEditorKind::LinkEditor, &link, r.x, r.y });
         return;
     } else if (command == "OdkazPrezdivka") {
         bool ok = false;
-        const QString alias = QInputDialog::getText(this, QString::fromUtf8("Přezdívka"), QString(), QLineEdit::Normal,
-                                                    toUnicode(link.alias), &ok);
+        const QString alias = QInputDialog::getText(this, toUnicode(kAliasTitle),
+                                                    toUnicode(kAliasPrompt) + toUnicode(link.Name()) + QStringLiteral(" :"),
+                                                    QLineEdit::Normal, toUnicode(link.alias), &ok);
         if (ok)
             editor_.SetLinkAlias(link, fromUnicode(alias));
     } else if (command == "OdkazPrejmenovat") {
         bool ok = false;
-        const std::string oldName = link.label;
-        const QString name = QInputDialog::getText(this, QString::fromUtf8("Přejmenovat"), QString(), QLineEdit::Normal,
-                                                   toUnicode(oldName), &ok);
+        const std::string oldName = link.Name();
+        const QString name = QInputDialog::getText(this, toUnicode(kRenameTitle), toUnicode(kRenamePrompt) + toUnicode(oldName),
+                                                   QLineEdit::Normal, toUnicode(oldName), &ok);
         if (ok && !name.isEmpty())
             editor_.RenameLinks(oldName, fromUnicode(name));
     } else if (command == "OdkazZdroj") {
@@ -387,8 +425,71 @@ void TSheetView::openLinkMenu(const TEditorRequest& r)
     if (goTo) {
         editor_.Finish();
         project_.GoTo(*goTo);
+        if (goTo->sheet == sheet_)
+            Reveal(*goTo);
     }
     sync();
+}
+
+void TSheetView::Reveal(const TPrvek& object)
+{
+    QWidget* viewport = parentWidget();
+    auto* scroll = viewport ? qobject_cast<QScrollArea*>(viewport->parentWidget()) : nullptr;
+    if (!scroll)
+        return;
+    const QPoint at = FromSheet(QPoint(object.x + object.width / 2, object.y + object.height / 2));
+    scroll->ensureVisible(at.x(), at.y(), int(object.width * zoom_) / 2 + 50, int(object.height * zoom_) / 2 + 50);
+}
+
+void TSheetView::giveFocusToTabs()
+{
+    givingFocus_ = true;
+    if (focusTabs)
+        focusTabs();
+    else
+        setFocus(Qt::OtherFocusReason);
+    givingFocus_ = false;
+}
+
+bool TSheetView::openWatchMenu(const TMouseEvent& e, QPoint at)
+{
+    if (!watchItem)
+        return false;
+    // Pointers are taken now: the menu is modal and nothing calls the engine
+    // while it is up.
+    std::vector<TItem*> items;
+    TBod* wire = editor_.WireAt(e.x, e.y);
+    if (TPin* pin = wire ? wire->AsPin() : nullptr) {
+        items.push_back(pin->item);
+    } else if (!wire) {
+        if (TGrafPrvek* element = editor_.ElementAt(e.x, e.y))
+            for (const auto& item : element->items)
+                items.push_back(item.get());
+    }
+    if (items.empty())
+        return false;
+    // The trends name their signals by alias: items without one are shown,
+    // not offered.
+    QMenu menu(this);
+    std::map<QAction*, TItem*> chosen;
+    if (items.size() == 1) {
+        TItem* item = items.front();
+        QAction* a = menu.addAction(toUnicode(item->alias.empty() ? std::string(kWatch) + std::string(kNoAlias) : std::string(kWatch)));
+        a->setEnabled(!item->alias.empty());
+        chosen[a] = item;
+    } else {
+        QMenu* sub = menu.addMenu(toUnicode(kWatch));
+        for (TItem* item : items) {
+            const std::string name = item->alias.empty() ? item->Name() : item->alias + " (" + item->Name() + ")";
+            QAction* a = sub->addAction(toUnicode(name));
+            a->setEnabled(!item->alias.empty());
+            chosen[a] = item;
+        }
+    }
+    QAction* action = menu.exec(mapToGlobal(at));
+    if (action && chosen.count(action) && ready())
+        watchItem(*chosen[action]);
+    return true;
 }
 
 // The edit menu.
@@ -558,9 +659,19 @@ void TSheetView::mousePressEvent(QMouseEvent* event)
         return;
     if (!ready())
         return;
+    const TMouseEvent e = mouseEvent(*event);
+    if (e.button == TMouseButton::Right && e.modifiers.shift && !e.modifiers.ctrl && !e.modifiers.alt
+        && openWatchMenu(e, event->position().toPoint()))
+        return;
+    // A plain left click on empty space (a junction, a band, a new bend)
+    // leaves the focus with the sheet tabs.
+    const bool onEmpty = !project_.online && e.button == TMouseButton::Left && !e.modifiers.ctrl
+        && !editor_.ObjectAt(e.x, e.y);
     setFocus(Qt::MouseFocusReason);
-    editor_.Press(mouseEvent(*event));
+    editor_.Press(e);
     sync();
+    if (onEmpty && !inPlace_)
+        giveFocusToTabs();
 }
 
 void TSheetView::mouseMoveEvent(QMouseEvent* event)
@@ -618,9 +729,11 @@ void TSheetView::keyPressEvent(QKeyEvent* event)
 void TSheetView::focusOutEvent(QFocusEvent* event)
 {
     QWidget::focusOutEvent(event);
-    // Another window coming up (a dialog, a menu) keeps the interaction; the
-    // user going elsewhere ends it.
-    if (inPlace_ || event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason)
+    // Another window coming up (a dialog, a menu) keeps the interaction, as
+    // does the focus handed to the sheet tabs; the user going elsewhere ends
+    // it.
+    if (inPlace_ || givingFocus_ || event->reason() == Qt::PopupFocusReason
+        || event->reason() == Qt::ActiveWindowFocusReason)
         return;
     if (ready()) {
         editor_.Finish();
@@ -676,7 +789,7 @@ void TSheetView::dropEvent(QDropEvent* event)
             tell(toUnicode(e.message()));
     }
     sync();
-    setFocus(Qt::OtherFocusReason);
+    giveFocusToTabs();
 }
 
 } // namespace qx

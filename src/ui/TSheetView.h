@@ -24,7 +24,11 @@ class QTimer;
 
 namespace qx {
 
+class TItem;
+class TOdkaz;
+class TPin;
 class TProjekt;
+class TPrvek;
 class TSchema;
 class TSheetEditor;
 
@@ -57,6 +61,9 @@ public:
     QPoint ToSheet(QPointF position) const;
     QPoint FromSheet(QPoint sheetPoint) const;
 
+    // Scrolls the view's scroll area to show the object.
+    void Reveal(const TPrvek& object);
+
     // The edit menu's commands on this sheet.
     void Undo();
     void Redo();
@@ -80,6 +87,19 @@ public:
     // Replaceable: the properties dialog run over the request's element
     // (tests answer it); by default TPropertiesDialog, modal.
     std::function<void(TSheetEditor& editor, TEditorRequest request)> runProperties;
+    // The breakpoint dialog over the pin's breakpoint (online); the main
+    // window sets it (it holds the controller). Unset: nothing opens.
+    std::function<void(TPin& pin)> runBreakpoint;
+    // "Sledovat průběh": the trend dock's watch list takes the object (the
+    // main window sets them; unset, the entries are not offered). Offered in
+    // the link pop-up menu and in the pop-up of Shift + right click on a pin
+    // (its item) or an element (its items).
+    std::function<void(TOdkaz& link)> watchLink;
+    std::function<void(TItem& item)> watchItem;
+    // Where the focus goes after a click on empty space, a drop and an
+    // in-place editor's end: the sheet tabs (the main window sets it); unset,
+    // the view itself.
+    std::function<void()> focusTabs;
     // Messages (a drop of an unknown module); a message box unless replaced.
     std::function<void(const QString& text)> tell;
     // Online: whether the value at a bit address is current (the painter
@@ -119,7 +139,11 @@ private:
     void openLinkEditor(const TEditorRequest& request);
     void openCommentEditor(const TEditorRequest& request);
     void openLinkMenu(const TEditorRequest& request);
+    // Shift + right click on a pin or an element: the watch pop-up. False
+    // when nothing there can be watched.
+    bool openWatchMenu(const TMouseEvent& event, QPoint at);
     void closeInPlace();
+    void giveFocusToTabs();
     void dragOver(QDropEvent* event);
     // Online: the pin under the mouse shows a stale value (its hint is grey).
     bool staleHint() const;
@@ -139,6 +163,7 @@ private:
     TEditorKind inPlaceKind_ = TEditorKind::LinkEditor;
     TEditorRequest inPlaceRequest_;
     std::string inPlaceOriginal_;
+    bool givingFocus_ = false;
 };
 
 } // namespace qx

@@ -1,5 +1,6 @@
-// quorix run as a program: the screenshot of the demo monitored on the
-// built-in simulator, the options, and a library error at start.
+// quorix run as a program: the screenshots of the demo monitored on the
+// built-in simulator and of a wire being drawn, the options, and a library
+// error at start.
 
 #include "TestSupport.h"
 
@@ -19,6 +20,7 @@ class AppTest : public QObject {
 private slots:
     void screenshotOfMonitoredDemo();
     void screenshotFromSourceTree();
+    void screenshotOfAWireBeingDrawn();
     void badOptions_data();
     void badOptions();
     void libraryErrorEndsProgram();
@@ -59,6 +61,27 @@ void AppTest::screenshotFromSourceTree()
     QVERIFY(!QImage(shot).isNull());
 }
 
+// --wire starts a wire at a pin of the sheet --sheet shows: the picture
+// differs from the sheet alone by the rubber wire; from empty space no wire
+// starts and the run fails.
+void AppTest::screenshotOfAWireBeingDrawn()
+{
+    QTemporaryDir dir;
+    const QString ws = copyWorkspace(dir);
+    auto r = runProgram(QUORIX_PROGRAM, { "--screenshot", "plain.png", "--sheet", "2", "demo.qpr" }, ws);
+    QCOMPARE(r.status, 0);
+    r = runProgram(QUORIX_PROGRAM, { "--screenshot", "wire.png", "--sheet", "2", "--wire", "608,128,760,196", "demo.qpr" }, ws);
+    QCOMPARE(r.status, 0);
+    const QImage plain(QDir(ws).filePath("plain.png"));
+    const QImage wire(QDir(ws).filePath("wire.png"));
+    QVERIFY(!plain.isNull() && plain.size() == wire.size());
+    QVERIFY(plain != wire);
+    r = runProgram(QUORIX_PROGRAM, { "--screenshot", "none.png", "--sheet", "2", "--wire", "500,500,600,600", "demo.qpr" }, ws);
+    QCOMPARE(r.status, 1);
+    QVERIFY(r.err.find("no wire starts at 500,500") != std::string::npos);
+    QVERIFY(!QFile::exists(QDir(ws).filePath("none.png")));
+}
+
 void AppTest::badOptions_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -67,6 +90,9 @@ void AppTest::badOptions_data()
     QTest::newRow("missing value") << QStringList { "--screenshot" };
     QTest::newRow("unknown option") << QStringList { "--fast" };
     QTest::newRow("two projects") << QStringList { "a.qpr", "b.qpr" };
+    QTest::newRow("wire of three numbers") << QStringList { "--screenshot", "a.png", "--wire", "1,2,3" };
+    QTest::newRow("sheet 0") << QStringList { "--screenshot", "a.png", "--sheet", "0" };
+    QTest::newRow("wire without screenshot") << QStringList { "--wire", "1,2,3,4" };
 }
 
 void AppTest::badOptions()

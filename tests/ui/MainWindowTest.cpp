@@ -113,7 +113,7 @@ void MainWindowTest::commandTable_data()
 }
 
 // Every command of the table becomes an action with its caption and
-// shortcut; the ones this program carries out have a handler.
+// shortcut and a handler (the recent-projects row is a submenu).
 void MainWindowTest::commandTable()
 {
     QFETCH(QString, id);
@@ -125,12 +125,11 @@ void MainWindowTest::commandTable()
     QVERIFY(action);
     QCOMPARE(action->text(), caption);
     QCOMPARE(action->shortcut(), QKeySequence(shortcut));
-    static const std::set<QString> later = { "NastrojeNajdiOdkaz", "NastrojeAliasy" };
     bool found = false;
     for (const TMenuCommand& c : THlavni_formular::Commands())
         if (QString::fromUtf8(c.id.data(), c.id.size()) == id) {
             found = true;
-            QCOMPARE(c.handler == nullptr, later.count(id) == 1);
+            QVERIFY(c.handler != nullptr);
         }
     QVERIFY(found);
 }

@@ -7,7 +7,9 @@
 #include "TEditHistory.h"
 #include "TElementProperties.h"
 #include "TFontMeasurer.h"
+#include "Cp1250.h"
 #include "TGrafPrvek.h"
+#include "TKoment.h"
 #include "TLibReader.h"
 #include "TLibrary.h"
 #include "TModelEvents.h"
@@ -27,6 +29,7 @@
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTableWidget>
@@ -154,6 +157,69 @@ private slots:
         // An unknown module is refused while dragging.
         QVERIFY(!drop("NoSuchModule", 500, 300));
         QCOMPARE(project_->current->elements.size(), std::size_t(2));
+    }
+
+    // A click on the wire puts a junction on the grid into it; one 6 pixels
+    // beside it only starts a band.
+    void clickOnAWireInsertsAJunction()
+    {
+        twoWiredGates(); // Q (128,104) to A (280,96)
+        const std::string wired = text();
+        click(204, 106);
+        QCOMPARE(text(), wired);
+        click(204, 100);
+        const std::string t = text();
+        QVERIFY2(t.find("point[0]=(200,96)") != std::string::npos, t.c_str());
+        QVERIFY2(t.find("pin[1:A]->point[0]") != std::string::npos, t.c_str());
+        QVERIFY2(t.find("point[0]->pin[0:\"Q\"]") != std::string::npos, t.c_str());
+        QVERIFY(t.find("pin[1:A]->pin[0:Q]") == std::string::npos);
+        // The junction bends the wire: selected and dragged down by 32, it
+        // stays joined.
+        click(200, 96);
+        drag(200, 96, 200, 128);
+        const std::string bent = text();
+        QVERIFY2(bent.find("point[0]=(200,128)") != std::string::npos, bent.c_str());
+        QVERIFY(bent.find("pin[1:A]->point[0]") != std::string::npos);
+        view_->Undo();
+        view_->Undo();
+        QCOMPARE(text(), wired);
+    }
+
+    // A right click on empty space makes a comment with its editor: 120 x 80
+    // with both scroll bars, Enter a new line, Ctrl+Enter answers. Opened
+    // again on a comment larger than that, the editor is the comment's size
+    // plus 18; emptied, the comment goes.
+    void commentEditorWritesAndDeletes()
+    {
+        click(200, 300, {}, Qt::RightButton);
+        auto* edit = qobject_cast<QPlainTextEdit*>(view_->InPlaceEditor());
+        QVERIFY(edit);
+        QCOMPARE(edit->size(), QSize(120, 80));
+        QCOMPARE(edit->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QCOMPARE(edit->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        const std::string first = "Čerpadlo se zapíná pod hladinou dvě stě a vypíná nad osm set";
+        edit->insertPlainText(QString::fromUtf8(first.c_str()));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::keyClicks(edit, "druhy");
+        QTest::keyClick(edit, Qt::Key_Return, Qt::ControlModifier);
+        QVERIFY(!view_->InPlaceEditor());
+        std::string t = text();
+        QVERIFY2(t.find(fromUnicode(QString::fromUtf8(first.c_str()))) != std::string::npos, t.c_str());
+        QVERIFY2(t.find(">druhy") != std::string::npos, t.c_str());
+        const TKoment& comment = *project_->current->comments.front();
+        QVERIFY(comment.width >= 111);
+
+        QTest::mouseDClick(view_, Qt::LeftButton, {}, at(comment.x + 4, comment.y + 4));
+        edit = qobject_cast<QPlainTextEdit*>(view_->InPlaceEditor());
+        QVERIFY(edit);
+        QCOMPARE(edit->width(), comment.width + 18);
+        QCOMPARE(edit->height(), comment.height < 71 ? 80 : comment.height + 18);
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClick(edit, Qt::Key_Return, Qt::ControlModifier);
+        QVERIFY(!view_->InPlaceEditor());
+        QVERIFY(project_->current->comments.empty());
+        QVERIFY(text().find("remark") == std::string::npos);
     }
 
     void bandSelectsAndDragMovesThenUndoRedo()
@@ -289,7 +355,7 @@ private slots:
             QTest::keyClick(menu, Qt::Key_Return);
         });
         click(404, 308, {}, Qt::RightButton);
-        QCOMPARE(captions, QStringList({ "Upravit", "Přejmenovat", "Zdroj", "Předchozí", "Následující", "Přezdívka", "Formát" }));
+        QCOMPARE(captions, QStringList({ "Upravit", "Přejmenovat", "Zdroj", "Předchozí", "Následující", "Alias", "Formát" }));
         QTRY_VERIFY(qobject_cast<QComboBox*>(view_->InPlaceEditor()));
         QTest::keyClick(view_->InPlaceEditor()->focusWidget() ? view_->InPlaceEditor()->focusWidget() : view_->InPlaceEditor(),
                         Qt::Key_Escape);
