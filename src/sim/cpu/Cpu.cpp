@@ -161,14 +161,7 @@ void Cpu::dropDecoded()
     decodedGeneration_ = bus_.flashGeneration();
 }
 
-bool Cpu::step()
-{
-    if (halted_)
-        return false;
-    return stepOnce();
-}
-
-inline bool Cpu::stepOnce()
+[[gnu::always_inline]] inline bool Cpu::stepOnce()
 {
     const uint32_t pc = r_.pc24();
     if (decodedGeneration_ != bus_.flashGeneration()) [[unlikely]]
@@ -186,19 +179,26 @@ inline bool Cpu::stepOnce()
     if (!d->plain || nccNext_ || bankNext_) [[unlikely]]
         return stepSpecial(*d);
 
-    // No prefix before or in this instruction: nothing to carry over.
-    const Registers saved = r_;
+    // No prefix before or in this instruction: nothing to carry over. The
+    // handler leaves the registers as they were when the bus faults, but PC.
     nextPc_ = d->nextPc;
     r_.pc = uint16_t(nextPc_);
     try {
         d->run(*this, d->in);
     } catch (const BusFault& fault) {
-        r_ = saved;
+        r_.pc = uint16_t(d->in.address);
         halt(d->in, fault.what() + std::string(", instruction"));
         return false;
     }
     ++count_;
     return true;
+}
+
+bool Cpu::step()
+{
+    if (halted_)
+        return false;
+    return stepOnce();
 }
 
 bool Cpu::stepSpecial(const Decoded& d)
@@ -248,13 +248,54 @@ bool Cpu::stepSpecial(const Decoded& d)
 Cpu::RunResult Cpu::runUntil(uint32_t stopAt, uint64_t maxInstructions)
 {
     stopAt &= 0xFFFFFF;
+    if (maxInstructions > 0 && r_.pc24() != stopAt && halted_)
+        return RunResult::Halted;
+    // The loop of stepOnce, with the common case inline: a decoded plain
+    // instruction and no prefix in force. After an instruction that went on
+    // to the next address in the same page, the next entry is found without
+    // a look-up. Instructions run here are counted at the end.
+    uint64_t fast = 0;
+    RunResult result = RunResult::Limit;
+    const Decoded* d = nullptr; // the entry for PC, when known
     for (uint64_t i = 0; i < maxInstructions; ++i) {
-        if (r_.pc24() == stopAt)
-            return RunResult::Reached;
-        if (halted_ || !stepOnce())
-            return RunResult::Halted;
+        const uint32_t pc = r_.pc24();
+        if (pc == stopAt) {
+            result = RunResult::Reached;
+            break;
+        }
+        if (decodedGeneration_ != bus_.flashGeneration()) [[unlikely]] {
+            dropDecoded();
+            d = nullptr;
+        }
+        if (!d) {
+            const DecodedPage* page = decoded_[pc >> 8].get();
+            d = page ? &(*page)[pc & 0xFF] : nullptr;
+        }
+        if (!d || !d->run || !d->plain || nccNext_ || bankNext_) [[unlikely]] {
+            d = nullptr;
+            if (!stepOnce()) {
+                result = RunResult::Halted;
+                break;
+            }
+            continue;
+        }
+        nextPc_ = d->nextPc;
+        r_.pc = uint16_t(nextPc_);
+        try {
+            d->run(*this, d->in);
+        } catch (const BusFault& fault) {
+            r_.pc = uint16_t(d->in.address);
+            halt(d->in, fault.what() + std::string(", instruction"));
+            result = RunResult::Halted;
+            break;
+        }
+        ++fast;
+        d = d->samePage && r_.pc24() == d->nextPc ? d + d->in.length : nullptr;
     }
-    return r_.pc24() == stopAt ? RunResult::Reached : RunResult::Limit;
+    count_ += fast;
+    if (result == RunResult::Limit && r_.pc24() == stopAt)
+        result = RunResult::Reached;
+    return result;
 }
 
 void Cpu::push16(uint16_t v)
@@ -346,9 +387,10 @@ template <Opd K>
     }
 }
 
-inline uint32_t Cpu::bitAddress(const Operand& o)
+template <Opd K>
+[[gnu::always_inline]] inline uint32_t Cpu::bitAddress(const Operand& o)
 {
-    switch (o.reg) {
+    switch (K == Opd::IoBit ? 0 : K == Opd::DirBit ? 1 : K == Opd::AbsBit ? 2 : o.reg) {
     case 0: return uint32_t(o.value) & 0xFF;
     case 1: return (uint32_t(dataBank(r_.dtb)) << 16) | (uint32_t(r_.dpr) << 8) | (o.value & 0xFF);
     default: return (uint32_t(dataBank(r_.dtb)) << 16) | (o.value & 0xFFFF);
@@ -521,9 +563,9 @@ template <Op OP, Opd K0, Opd K1, int W>
             fl = subW(w, x, y, carry, result);
         else
             fl = subW(w, x, y, false, result);
-        setArith(fl.n, fl.z, fl.v, fl.c);
         if (OP != Op::Cmp && OP != Op::CmpRev)
             writeResult(d, w, result);
+        setArith(fl.n, fl.z, fl.v, fl.c);
     } else if constexpr (OP == Op::And || OP == Op::Or || OP == Op::Xor) {
         const Place d = first(w);
         const Place s = second(w);
@@ -536,8 +578,8 @@ template <Op OP, Opd K0, Opd K1, int W>
         const Place d = first(w);
         uint32_t result = 0;
         const AluFlags fl = subW(w, 0, read(d, w), false, result);
-        setArith(fl.n, fl.z, fl.v, fl.c);
         writeResult(d, w, result);
+        setArith(fl.n, fl.z, fl.v, fl.c);
     } else if constexpr (OP == Op::Not) {
         const Place d = first(w);
         const uint32_t result = ~read(d, w) & mask(w);
@@ -549,8 +591,8 @@ template <Op OP, Opd K0, Opd K1, int W>
         uint32_t result = 0;
         const uint32_t x = read(d, w);
         const AluFlags fl = OP == Op::Inc ? addW(w, x, 1, false, result) : subW(w, x, 1, false, result);
-        setArith(fl.n, fl.z, fl.v, r_.flag(kFlagC));
         write(d, w, result);
+        setArith(fl.n, fl.z, fl.v, r_.flag(kFlagC));
     } else if constexpr (OP == Op::Adddc || OP == Op::Subdc) {
         bool carry = false;
         const uint32_t ah = r_.ah() & 0xFF, al = r_.al() & 0xFF;
@@ -640,15 +682,9 @@ template <Op OP, Opd K0, Opd K1, int W>
         const Place d = first(8);
         const uint32_t x = read(d, 8);
         const uint32_t cin = r_.flag(kFlagC) ? 1 : 0;
-        uint32_t result;
-        if (OP == Op::Rolc) {
-            r_.setFlag(kFlagC, x & 0x80);
-            result = ((x << 1) | cin) & 0xFF;
-        } else {
-            r_.setFlag(kFlagC, x & 1);
-            result = (x >> 1) | (cin << 7);
-        }
+        const uint32_t result = OP == Op::Rolc ? ((x << 1) | cin) & 0xFF : (x >> 1) | (cin << 7);
         write(d, 8, result);
+        r_.setFlag(kFlagC, OP == Op::Rolc ? (x & 0x80) : (x & 1));
         setNZ(result, 8);
     } else if constexpr (OP == Op::Nrml) {
         uint32_t x = r_.a;
@@ -658,8 +694,8 @@ template <Op OP, Opd K0, Opd K1, int W>
                 x <<= 1;
                 ++count;
             }
-        r_.a = x;
         bus_.write8(r_.bankAddress() + 8, count);
+        r_.a = x;
         r_.setFlag(kFlagZ, x == 0);
     } else if constexpr (OP == Op::Ext) {
         r_.setAl(uint16_t(signExtend(r_.al(), 8)));
@@ -693,8 +729,8 @@ template <Op OP, Opd K0, Opd K1, int W>
         const Place d = first(w);
         uint32_t result = 0;
         const AluFlags fl = subW(w, read(d, w), 1, false, result);
-        setArith(fl.n, fl.z, fl.v, r_.flag(kFlagC));
         write(d, w, result);
+        setArith(fl.n, fl.z, fl.v, r_.flag(kFlagC));
         if (result != 0)
             branch(in.opd[1]);
     } else if constexpr (OP == Op::Jmp) {
@@ -752,27 +788,27 @@ template <Op OP, Opd K0, Opd K1, int W>
         r_.a = (uint32_t(ah) << 16) | al;
 
     } else if constexpr (OP == Op::MovbToA) {
-        const uint32_t v = (bus_.read8(bitAddress(in.opd[1])) >> in.opd[1].bit) & 1 ? 0xFF : 0x00;
+        const uint32_t v = (bus_.read8(bitAddress<K1>(in.opd[1])) >> in.opd[1].bit) & 1 ? 0xFF : 0x00;
         loadA(v);
         setNZ(v, 8);
     } else if constexpr (OP == Op::MovbFromA) {
-        const uint32_t addr = bitAddress(in.opd[0]);
+        const uint32_t addr = bitAddress<K0>(in.opd[0]);
         const uint8_t bit = uint8_t(1u << in.opd[0].bit);
         const uint8_t old = bus_.read8(addr);
         bus_.write8(addr, uint8_t((r_.al() & 0xFF) ? (old | bit) : (old & ~bit)));
         setNZ(r_.al(), 8);
     } else if constexpr (OP == Op::Setb || OP == Op::Clrb) {
-        const uint32_t addr = bitAddress(in.opd[0]);
+        const uint32_t addr = bitAddress<K0>(in.opd[0]);
         const uint8_t bit = uint8_t(1u << in.opd[0].bit);
         const uint8_t old = bus_.read8(addr);
         bus_.write8(addr, uint8_t(OP == Op::Setb ? (old | bit) : (old & ~bit)));
     } else if constexpr (OP == Op::Bbc || OP == Op::Bbs || OP == Op::Sbbs) {
-        const uint32_t addr = bitAddress(in.opd[0]);
+        const uint32_t addr = bitAddress<K0>(in.opd[0]);
         const uint8_t old = bus_.read8(addr);
         const bool set = (old >> in.opd[0].bit) & 1;
-        r_.setFlag(kFlagZ, !set);
         if (OP == Op::Sbbs)
             bus_.write8(addr, uint8_t(old | (1u << in.opd[0].bit)));
+        r_.setFlag(kFlagZ, !set);
         if (OP == Op::Bbc ? !set : set)
             branch(in.opd[1]);
 
@@ -835,10 +871,45 @@ template <Op OP, Opd K0, Opd K1, int W>
 struct CpuHandlers {
     using Handler = Cpu::Handler;
 
+    // Operations that may fault on the bus after changing a register (several
+    // stack accesses, a store after a register changed). The others change
+    // registers only once every access that may fault is done, so that a
+    // fault needs nothing put back but the PC.
+    static constexpr bool changesBeforeFault(Op op)
+    {
+        switch (op) {
+        case Op::Xch:
+        case Op::Divu:
+        case Op::Div:
+        case Op::DivuAh:
+        case Op::DivAh:
+        case Op::Callp:
+        case Op::CallpInd:
+        case Op::Retp:
+        case Op::Reti:
+        case Op::Pushw:
+        case Op::Popw:
+        case Op::Link:
+        case Op::Unlink:
+        case Op::Fils: return true;
+        default: return false;
+        }
+    }
+
     template <Op OP, Opd K0, Opd K1, int W>
     static void run(Cpu& cpu, const Instruction& in)
     {
-        cpu.exec<OP, K0, K1, W>(in);
+        if constexpr (changesBeforeFault(OP)) {
+            const Registers saved = cpu.r_;
+            try {
+                cpu.exec<OP, K0, K1, W>(in);
+            } catch (const BusFault&) {
+                cpu.r_ = saved;
+                throw;
+            }
+        } else {
+            cpu.exec<OP, K0, K1, W>(in);
+        }
     }
 
     template <size_t... I>
@@ -918,6 +989,14 @@ struct CpuHandlers {
         withFirst<Op::Dbnz, 16, Opd::Rel, Opd::Reg>(t);
         withSecond<Op::Cbne, 8, Opd::A, Opd::Imm>(t);
         withSecond<Op::Cbne, 16, Opd::A, Opd::Imm>(t);
+        // Bit operations by the addressing of the bit (width 0 in the key).
+        withFirst<Op::MovbFromA, 0, Opd::A, Opd::IoBit, Opd::DirBit, Opd::AbsBit>(t);
+        withSecond<Op::MovbToA, 0, Opd::A, Opd::IoBit, Opd::DirBit, Opd::AbsBit>(t);
+        withFirst<Op::Setb, 0, Opd::None, Opd::IoBit, Opd::DirBit, Opd::AbsBit>(t);
+        withFirst<Op::Clrb, 0, Opd::None, Opd::IoBit, Opd::DirBit, Opd::AbsBit>(t);
+        withFirst<Op::Bbc, 0, Opd::Rel, Opd::IoBit, Opd::DirBit, Opd::AbsBit>(t);
+        withFirst<Op::Bbs, 0, Opd::Rel, Opd::IoBit, Opd::DirBit, Opd::AbsBit>(t);
+        withFirst<Op::Sbbs, 0, Opd::Rel, Opd::IoBit, Opd::DirBit, Opd::AbsBit>(t);
         return t;
     }
 
@@ -927,7 +1006,13 @@ struct CpuHandlers {
             return forOperation(Op::Nop); // never run: the core halts first
         static const Table table = specialised();
         const Form& f = *in.form;
-        if (auto it = table.find(key(f.op, in.opd[0].kind, in.opd[1].kind, f.width)); it != table.end())
+        // A bit operand is keyed by its addressing, as in the table of forms.
+        auto kind = [](const Operand& o) {
+            static constexpr Opd kBitKinds[] = { Opd::IoBit, Opd::DirBit, Opd::AbsBit };
+            return o.kind == Opd::Bit ? kBitKinds[o.reg < 2 ? o.reg : 2] : o.kind;
+        };
+        const bool bits = kind(in.opd[0]) != in.opd[0].kind || kind(in.opd[1]) != in.opd[1].kind;
+        if (auto it = table.find(key(f.op, kind(in.opd[0]), kind(in.opd[1]), bits ? 0 : f.width)); it != table.end())
             return it->second;
         return forOperation(f.op);
     }
@@ -949,6 +1034,7 @@ const Cpu::Decoded& Cpu::fetchSlow(uint32_t pc)
     const Op op = in.form ? in.form->op : Op::Unimplemented;
     d->nextPc = (in.address & 0xFF0000) | ((in.address + in.length) & 0xFFFF);
     d->plain = op != Op::Unimplemented && op != Op::Ncc && op != Op::BankPrefix;
+    d->samePage = d != &scratch_ && (pc & 0xFF) + in.length <= 0xFF;
     d->run = CpuHandlers::choose(in);
     return *d;
 }

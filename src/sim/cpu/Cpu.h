@@ -85,10 +85,11 @@ private:
     // An instruction as the core keeps it: decoded once, with the handler
     // chosen for its operation, operand kinds and width, and the PC that
     // follows it.
-    struct Decoded {
+    struct alignas(64) Decoded {
         Handler run = nullptr; // null: not decoded yet
         uint32_t nextPc = 0;
         bool plain = false;    // neither a prefix nor an instruction that halts
+        bool samePage = false; // kept in a page, and the next instruction is in it too
         Instruction in;
     };
 
@@ -113,6 +114,7 @@ private:
     uint32_t regAddress(int reg, int width) const;
     template <Opd K>
     Place resolve(const Operand& o, int width);
+    template <Opd K>
     uint32_t bitAddress(const Operand& o);
     uint32_t read(const Place& p, int width);
     void write(const Place& p, int width, uint32_t v);
