@@ -254,29 +254,33 @@ Cpu::RunResult Cpu::runUntil(uint32_t stopAt, uint64_t maxInstructions)
     // instruction and no prefix in force. After an instruction that went on
     // to the next address in the same page, the next entry is found without
     // a look-up. Instructions run here are counted at the end.
-    uint64_t fast = 0;
+    static const Decoded notDecoded; // not plain: takes the way of stepOnce
     RunResult result = RunResult::Limit;
-    const Decoded* d = nullptr; // the entry for PC, when known
-    for (uint64_t i = 0; i < maxInstructions; ++i) {
-        const uint32_t pc = r_.pc24();
+    uint64_t i = 0, slow = 0;
+    uint32_t pc = r_.pc24();
+    // The entry for PC when known, and not plain while a prefix is in force.
+    const Decoded* d = prefixPending() ? &notDecoded : nullptr;
+    for (; i < maxInstructions; ++i) {
         if (pc == stopAt) {
             result = RunResult::Reached;
             break;
         }
         if (decodedGeneration_ != bus_.flashGeneration()) [[unlikely]] {
             dropDecoded();
-            d = nullptr;
+            d = prefixPending() ? &notDecoded : nullptr;
         }
         if (!d) {
             const DecodedPage* page = decoded_[pc >> 8].get();
-            d = page ? &(*page)[pc & 0xFF] : nullptr;
+            d = page ? &(*page)[pc & 0xFF] : &notDecoded;
         }
-        if (!d || !d->run || !d->plain || nccNext_ || bankNext_) [[unlikely]] {
-            d = nullptr;
+        if (!d->plain) [[unlikely]] {
             if (!stepOnce()) {
                 result = RunResult::Halted;
                 break;
             }
+            ++slow;
+            pc = r_.pc24();
+            d = prefixPending() ? &notDecoded : nullptr;
             continue;
         }
         nextPc_ = d->nextPc;
@@ -289,11 +293,11 @@ Cpu::RunResult Cpu::runUntil(uint32_t stopAt, uint64_t maxInstructions)
             result = RunResult::Halted;
             break;
         }
-        ++fast;
-        d = d->samePage && r_.pc24() == d->nextPc ? d + d->in.length : nullptr;
+        pc = r_.pc24();
+        d = d->samePage && pc == d->nextPc ? d + d->in.length : nullptr;
     }
-    count_ += fast;
-    if (result == RunResult::Limit && r_.pc24() == stopAt)
+    count_ += i - slow;
+    if (result == RunResult::Limit && pc == stopAt)
         result = RunResult::Reached;
     return result;
 }
@@ -1029,6 +1033,7 @@ const Cpu::Decoded& Cpu::fetchSlow(uint32_t pc)
         d = &(*page)[pc & 0xFF];
     }
     d->run = nullptr;
+    d->plain = false;
     DecodeTable::decode(BusBytes(bus_), pc, d->in); // flash bytes cannot fault
     const Instruction& in = d->in;
     const Op op = in.form ? in.form->op : Op::Unimplemented;
