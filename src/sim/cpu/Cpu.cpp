@@ -3,6 +3,7 @@
 #include "Alu.h"
 
 #include <array>
+#include <cassert>
 #include <cstdio>
 #include <unordered_map>
 #include <utility>
@@ -293,8 +294,14 @@ Cpu::RunResult Cpu::runUntil(uint32_t stopAt, uint64_t maxInstructions)
             result = RunResult::Halted;
             break;
         }
-        pc = r_.pc24();
-        d = d->samePage && pc == d->nextPc ? d + d->in.length : nullptr;
+        if (d->straight) {
+            assert(r_.pc24() == d->nextPc);
+            pc = d->nextPc;
+            d += d->in.length;
+        } else {
+            pc = r_.pc24();
+            d = d->samePage && pc == d->nextPc ? d + d->in.length : nullptr;
+        }
     }
     count_ += i - slow;
     if (result == RunResult::Limit && pc == stopAt)
@@ -900,6 +907,33 @@ struct CpuHandlers {
         }
     }
 
+    // Operations that may set PC to anything but the next instruction.
+    static constexpr bool mayJump(Op op)
+    {
+        switch (op) {
+        case Op::Bcc:
+        case Op::Bra:
+        case Op::Cbne:
+        case Op::Dbnz:
+        case Op::Jmp:
+        case Op::JmpInd:
+        case Op::Jmpp:
+        case Op::JmppInd:
+        case Op::Call:
+        case Op::CallInd:
+        case Op::Callp:
+        case Op::CallpInd:
+        case Op::Ret:
+        case Op::Retp:
+        case Op::Reti:
+        case Op::Bbc:
+        case Op::Bbs:
+        case Op::Sbbs:
+        case Op::Unimplemented: return true;
+        default: return false;
+        }
+    }
+
     template <Op OP, Opd K0, Opd K1, int W>
     static void run(Cpu& cpu, const Instruction& in)
     {
@@ -1040,6 +1074,7 @@ const Cpu::Decoded& Cpu::fetchSlow(uint32_t pc)
     d->nextPc = (in.address & 0xFF0000) | ((in.address + in.length) & 0xFFFF);
     d->plain = op != Op::Unimplemented && op != Op::Ncc && op != Op::BankPrefix;
     d->samePage = d != &scratch_ && (pc & 0xFF) + in.length <= 0xFF;
+    d->straight = d->samePage && !CpuHandlers::mayJump(op);
     d->run = CpuHandlers::choose(in);
     return *d;
 }

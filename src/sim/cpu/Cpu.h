@@ -90,6 +90,7 @@ private:
         uint32_t nextPc = 0;
         bool plain = false;    // neither a prefix nor an instruction that halts
         bool samePage = false; // kept in a page, and the next instruction is in it too
+        bool straight = false; // samePage, and the operation never jumps
         Instruction in;
     };
 
