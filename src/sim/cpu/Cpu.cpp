@@ -879,9 +879,7 @@ template <Op OP, Opd K0, Opd K1, int W>
 // The handlers the decode cache keeps: one per operation, and for the moves,
 // arithmetic and logic of compiled code also one per operand kinds and width,
 // where operand access folds into straight-line code.
-struct CpuHandlers {
-    using Handler = Cpu::Handler;
-
+struct Cpu::Handlers {
     // Operations that may fault on the bus after changing a register (several
     // stack accesses, a store after a register changed). The others change
     // registers only once every access that may fault is done, so that a
@@ -1074,8 +1072,8 @@ const Cpu::Decoded& Cpu::fetchSlow(uint32_t pc)
     d->nextPc = (in.address & 0xFF0000) | ((in.address + in.length) & 0xFFFF);
     d->plain = op != Op::Unimplemented && op != Op::Ncc && op != Op::BankPrefix;
     d->samePage = d != &scratch_ && (pc & 0xFF) + in.length <= 0xFF;
-    d->straight = d->samePage && !CpuHandlers::mayJump(op);
-    d->run = CpuHandlers::choose(in);
+    d->straight = d->samePage && !Handlers::mayJump(op);
+    d->run = Handlers::choose(in);
     return *d;
 }
 

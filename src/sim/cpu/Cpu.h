@@ -71,8 +71,6 @@ public:
     uint16_t pop16();
 
 private:
-    friend struct CpuHandlers;
-
     struct Place {
         enum Kind : uint8_t { Acc, AccHigh, Imm, Mem, Special } kind;
         Opd special;
@@ -81,6 +79,8 @@ private:
 
     // Runs one decoded instruction; the PC already points past it.
     using Handler = void (*)(Cpu&, const Instruction&);
+    // The handlers, and which one an instruction gets (Cpu.cpp).
+    struct Handlers;
 
     // An instruction as the core keeps it: decoded once, with the handler
     // chosen for its operation, operand kinds and width, and the PC that
