@@ -104,9 +104,9 @@ private:
     void dropDecoded();
     void halt(const Instruction& in, const std::string& what);
 
-    // The operation OP on operands of kinds K0, K1 and width W, any of which
-    // may be left to the instruction (kAnyKind, 0): one definition of every
-    // operation for the handlers chosen at decode time and for the generic path.
+    // The operation OP on operands of kinds K0, K1 and width W, where kinds
+    // and width may be left to the instruction (kAnyKind, 0): the one
+    // definition of every operation, an instance of it per handler.
     template <Op OP, Opd K0, Opd K1, int W>
     void exec(const Instruction& in);
 

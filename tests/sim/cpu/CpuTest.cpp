@@ -591,3 +591,22 @@ TEST_F(CpuTest, FlashWrittenDuringARunTakesEffectAtOnce)
     bus.setIoHandler(nullptr);
 }
 
+// A bank prefix applies to exactly the next instruction, also when that
+// instruction faulted and runs again after the halt is cleared.
+TEST_F(CpuTest, PrefixOutlivesNoInstructionAfterAFault)
+{
+    bus.load(kCode, { 0x04, 0x53, 0x00, 0x40 }); // pcb; mov [0x4000],a: a store into flash
+    Registers& r = cpu.regs();
+    r.pcb = uint8_t(kCode >> 16);
+    r.pc = uint16_t(kCode);
+    EXPECT_EQ(cpu.runUntil(kReturn, 10), Cpu::RunResult::Halted);
+    EXPECT_EQ(cpu.haltMessage(), "Write to read-only Const at 0xFF4000, instruction at 0xFF0001: 53 00 40");
+
+    bus.load(kCode + 1, { 0x52, 0x10, 0x06, 0x52, 0x10, 0x06 }); // mov a,[0x0610] twice
+    cpu.clearHalt();
+    ASSERT_TRUE(cpu.step()) << cpu.haltMessage();
+    EXPECT_EQ(r.al(), 0xA5); // FF0610: the prefix still in force
+    ASSERT_TRUE(cpu.step()) << cpu.haltMessage();
+    EXPECT_EQ(r.al(), 0x5A); // 000610
+}
+
