@@ -77,19 +77,45 @@ private:
         uint32_t addr; // Mem: 24-bit address; Imm: value
     };
 
+    // Runs one decoded instruction; the PC already points past it.
+    using Handler = void (*)(Cpu&, const Instruction&);
+    // The handlers, and which one an instruction gets (Cpu.cpp).
+    struct Handlers;
+
+    // An instruction as the core keeps it: decoded once, with the handler
+    // chosen for its operation, operand kinds and width, and the PC that
+    // follows it.
+    struct alignas(64) Decoded {
+        Handler run = nullptr; // null: not decoded yet
+        uint32_t nextPc = 0;
+        bool plain = false;    // neither a prefix nor an instruction that halts
+        bool samePage = false; // kept in a page, and the next instruction is in it too
+        bool straight = false; // samePage, and the operation never jumps
+        Instruction in;
+    };
+
     bool stepOnce();
+    // Prefixes, the instruction after a prefix, and instructions that halt.
+    bool stepSpecial(const Decoded& d);
     // The instruction at pc when the decode cache does not hold it: decoded
     // into the cache when all its bytes lie in flash, else into scratch_.
     // May throw BusFault.
-    const Instruction& fetchSlow(uint32_t pc);
+    const Decoded& fetchSlow(uint32_t pc);
     void dropDecoded();
-    void execute(const Instruction& in);
     void halt(const Instruction& in, const std::string& what);
+
+    // The operation OP on operands of kinds K0, K1 and width W, where kinds
+    // and width may be left to the instruction (kAnyKind, 0): the one
+    // definition of every operation, an instance of it per handler.
+    template <Op OP, Opd K0, Opd K1, int W>
+    void exec(const Instruction& in);
 
     uint8_t dataBank(uint8_t normal) const { return bankPrefix_ ? prefixBank_ : normal; }
     uint8_t rwBank(int reg) const;
     uint32_t regAddress(int reg, int width) const;
+    template <Opd K>
     Place resolve(const Operand& o, int width);
+    template <Opd K>
     uint32_t bitAddress(const Operand& o);
     uint32_t read(const Place& p, int width);
     void write(const Place& p, int width, uint32_t v);
@@ -105,7 +131,7 @@ private:
 
     Bus& bus_;
     Registers r_;
-    uint32_t nextPc_ = 0;    // PC of the following instruction, during execute
+    uint32_t nextPc_ = 0;    // PC of the following instruction, while one runs
     bool nccNext_ = false;   // a prefix set for the next instruction
     bool bankNext_ = false;
     uint8_t bankNextValue_ = 0;
@@ -115,12 +141,11 @@ private:
     std::string haltMessage_;
     uint64_t count_ = 0;
 
-    // Decoded instructions in flash by address, a page of 256 at a time
-    // (length 0: not decoded yet); dropped whenever flash changes. Pages
-    // exist only for flash.
-    using DecodedPage = std::array<Instruction, 256>;
+    // Decoded instructions in flash by address, a page of 256 at a time;
+    // dropped whenever flash changes. Pages exist only for flash.
+    using DecodedPage = std::array<Decoded, 256>;
     std::vector<std::unique_ptr<DecodedPage>> decoded_;
-    Instruction scratch_; // instructions outside flash
+    Decoded scratch_; // instructions outside flash
     uint64_t decodedGeneration_ = 0;
 };
 

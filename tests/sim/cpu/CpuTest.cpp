@@ -514,3 +514,99 @@ TEST_F(CpuTest, HaltsWithTheAddressAndBytes)
         EXPECT_EQ(core.regs().pc24(), pc); // a halted core stays put
     }
 }
+
+// A bus fault stops the instruction without a trace in the registers, also
+// where the instruction had changed flags, A or SP before the access that
+// faulted.
+TEST_F(CpuTest, BusFaultLeavesTheRegistersAsBefore)
+{
+    struct Case {
+        const char* what;
+        Bytes code;
+        uint16_t ssp;
+        const char* message;
+    } cases[] = {
+        { "add [0x4000],a", { 0x75, 0x1F, 0x00, 0x40 }, 0x0600, "Write to read-only Const mirror at 0x004000, instruction" },
+        { "incw [0x4000]", { 0x73, 0x5F, 0x00, 0x40 }, 0x0600, "Write to read-only Const mirror" },
+        { "neg [0x4000]", { 0x75, 0x7F, 0x00, 0x40 }, 0x0600, "Write to read-only Const mirror" },
+        { "dbnz [0x4000],+0", { 0x74, 0xFF, 0x00, 0x40, 0x00 }, 0x0600, "Write to read-only Const mirror" },
+        { "rolc [0x4000]", { 0x72, 0x1F, 0x00, 0x40 }, 0x0600, "Write to read-only Const mirror" },
+        { "xch a,[0x4000]", { 0x72, 0xFF, 0x00, 0x40 }, 0x0600, "Write to read-only Const mirror" },
+        { "sbbs [0x4000]:0,+0", { 0x6C, 0xF8, 0x00, 0x40, 0x00 }, 0x0600, "Write to read-only Const mirror" },
+        { "divu a,[0x4000]", { 0x78, 0x9F, 0x00, 0x40 }, 0x0600, "Write to read-only Const mirror" },
+        { "retp, second pop", { 0x66 }, 0x08FE, "Read of unmapped address 0x000900" },
+        { "callp, second push", { 0x65, 0x00, 0x00, 0xFF }, 0x0102, "Write to unmapped address 0x0000FE" },
+        { "pushw rw0,rw1, second push", { 0x4F, 0x03 }, 0x0102, "Write to unmapped address 0x0000FE" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bus small({ { "RAM", 0x000100, 0x0800, RegionKind::Ram, 0 },
+                    { "Const mirror", 0x004000, 0x4000, RegionKind::Mirror, 0xFF4000 },
+                    { "Init", 0xFF0000, 0x4000, RegionKind::Flash, 0 },
+                    { "Const", 0xFF4000, 0x4000, RegionKind::Flash, 0 } });
+        Cpu core(small);
+        small.load(kCode, c.code);
+        small.load(0xFF4000, { 0xC3, 0x81 });
+        Registers& r = core.regs();
+        r.pcb = 0xFF;
+        r.pc = 0x0000;
+        r.a = 0x12345678;
+        r.ps = uint16_t(0xE000 | kFlagS | kFlagC);
+        r.ssp = c.ssp;
+        const Registers before = r;
+        EXPECT_FALSE(core.step());
+        EXPECT_NE(core.haltMessage().find(c.message), std::string::npos) << core.haltMessage();
+        EXPECT_EQ(r.a, before.a);
+        EXPECT_EQ(r.ps, before.ps);
+        EXPECT_EQ(r.ssp, before.ssp);
+        EXPECT_EQ(r.pc24(), before.pc24());
+        EXPECT_EQ(r.dtb, before.dtb);
+        EXPECT_EQ(core.instructionCount(), 0u);
+    }
+}
+
+// Code changed while the core runs (here by a peripheral writing flash when
+// the program stores to it) runs as it is now from the next instruction on,
+// also where the core had kept the old instruction and its successor.
+TEST_F(CpuTest, FlashWrittenDuringARunTakesEffectAtOnce)
+{
+    struct Patcher : IoHandler {
+        Bus* bus = nullptr;
+        bool armed = false;
+        void ioWrite(uint32_t, uint8_t) override
+        {
+            if (armed)
+                bus->load(kCode + 2, { 0x42, 0x02 }); // mov a,#2
+        }
+    } patcher;
+    patcher.bus = &bus;
+    bus.setIoHandler(&patcher);
+    bus.load(kCode, { 0x51, 0x20, 0x42, 0x01, 0x66 }); // mov io:0x20,a; mov a,#1; retp
+    for (const bool armed : { false, true }) {
+        patcher.armed = armed;
+        cpu.enterCall(kCode, kReturn);
+        ASSERT_EQ(cpu.runUntil(kReturn, 100), Cpu::RunResult::Reached) << cpu.haltMessage();
+        EXPECT_EQ(cpu.regs().al() & 0xFF, armed ? 2 : 1);
+    }
+    bus.setIoHandler(nullptr);
+}
+
+// A bank prefix applies to exactly the next instruction, also when that
+// instruction faulted and runs again after the halt is cleared.
+TEST_F(CpuTest, PrefixOutlivesNoInstructionAfterAFault)
+{
+    bus.load(kCode, { 0x04, 0x53, 0x00, 0x40 }); // pcb; mov [0x4000],a: a store into flash
+    Registers& r = cpu.regs();
+    r.pcb = uint8_t(kCode >> 16);
+    r.pc = uint16_t(kCode);
+    EXPECT_EQ(cpu.runUntil(kReturn, 10), Cpu::RunResult::Halted);
+    EXPECT_EQ(cpu.haltMessage(), "Write to read-only Const at 0xFF4000, instruction at 0xFF0001: 53 00 40");
+
+    bus.load(kCode + 1, { 0x52, 0x10, 0x06, 0x52, 0x10, 0x06 }); // mov a,[0x0610] twice
+    cpu.clearHalt();
+    ASSERT_TRUE(cpu.step()) << cpu.haltMessage();
+    EXPECT_EQ(r.al(), 0xA5); // FF0610: the prefix still in force
+    ASSERT_TRUE(cpu.step()) << cpu.haltMessage();
+    EXPECT_EQ(r.al(), 0x5A); // 000610
+}
+
