@@ -34,7 +34,7 @@ int runAsm(const std::vector<std::string>& raw)
     if (args.positional().size() != 1)
         throw UsageError("asm needs exactly one source file");
     const std::filesystem::path source = textPath(argText(args.positional().front()));
-    const std::vector<std::string> lines = readLines(source);
+    std::vector<std::string> lines = readLines(source);
 
     TImages images;
     TEPROM& constants = images.constants();
@@ -53,7 +53,7 @@ int runAsm(const std::vector<std::string>& raw)
         compiler.setListing(&listing);
 
     try {
-        compiler.Assemble(nullptr, lines);
+        compiler.Assemble(nullptr, std::move(lines));
     } catch (const Error&) {
         if (args.has("listing"))
             writeLinesFile(*args.value("listing"), listing);
@@ -63,9 +63,11 @@ int runAsm(const std::vector<std::string>& raw)
         writeLinesFile(*args.value("listing"), listing);
     if (args.has("srec"))
         writeLinesFile(*args.value("srec"), sRecordLines(pathText(source.filename()), images));
+    std::string rows;
     for (const TEPROM& image : images.all())
         for (const std::string& row : imageRows(image))
-            printLine(row);
+            (rows += row) += '\n';
+    writeRaw(toUtf8(rows));
     return kOk;
 }
 

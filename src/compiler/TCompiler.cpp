@@ -95,13 +95,13 @@ void TCompiler::listingLine(const std::string& head, const std::string& text)
 // ---------------------------------------------------------------------------
 // Assemble and the main loop
 
-void TCompiler::Assemble(AsmOwner* owner, const std::vector<std::string>& lines)
+void TCompiler::Assemble(AsmOwner* owner, std::vector<std::string> lines)
 {
     if (lines.empty())
         return;
     clearPass();
     owner_ = owner;
-    tok_.lines = lines;
+    tok_.lines = std::move(lines);
     tok_.lineIndex = 0;
     tok_.column = 1;
     tok_.token.clear();
@@ -113,7 +113,7 @@ void TCompiler::Assemble(AsmOwner* owner, const std::vector<std::string>& lines)
         if (!code_)
             fail("No Code memory specified");
         current_ = code_;
-        chooseRegisterBank(lines);
+        chooseRegisterBank();
         run();
     } catch (const AsmDirectError&) {
         throw;
@@ -123,10 +123,10 @@ void TCompiler::Assemble(AsmOwner* owner, const std::vector<std::string>& lines)
     current_ = code_;
 }
 
-void TCompiler::chooseRegisterBank(const std::vector<std::string>& lines)
+void TCompiler::chooseRegisterBank()
 {
     const int32_t base = userBank_ != -1 ? userBank_ : registerBank();
-    const bool upperBank = std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+    const bool upperBank = std::any_of(tok_.lines.begin(), tok_.lines.end(), [](const std::string& line) {
         return std::any_of(std::begin(kBankMarks), std::end(kBankMarks),
                            [&](std::string_view mark) { return line.find(mark) != std::string::npos; });
     });

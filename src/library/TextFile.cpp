@@ -43,7 +43,18 @@ std::string readFile(const std::filesystem::path& path)
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw Error("Cannot open file \"" + pathText(path) + "\"");
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // In one read where the size is known (regular files), else piece by piece.
+    std::string data;
+    std::error_code ec;
+    const auto size = std::filesystem::is_regular_file(path, ec) ? std::filesystem::file_size(path, ec) : 0;
+    if (!ec && size > 0) {
+        data.resize(size);
+        in.read(data.data(), std::streamsize(size));
+        data.resize(std::size_t(in.gcount()));
+        if (in.eof())
+            in.clear();
+    }
+    data.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (in.bad())
         throw Error("Cannot read file \"" + pathText(path) + "\"");
     return data;
