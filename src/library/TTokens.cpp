@@ -113,11 +113,17 @@ void TTokens::nextLine()
 
 std::string TTokens::GetToken()
 {
+    nextToken();
+    return token;
+}
+
+void TTokens::nextToken()
+{
     errorText.clear();
     for (;;) {
         if (atEnd()) {
             token.clear();
-            return token;
+            return;
         }
         const std::string& line = lines[std::size_t(lineIndex)];
         std::size_t pos = column > 1 ? std::size_t(column - 1) : 0;
@@ -126,8 +132,10 @@ std::string TTokens::GetToken()
         column = int32_t(pos + 1);
         if (pos >= line.size()) {
             nextLine();
-            if (lineEndTokens)
-                return token = std::string(kLineEnd);
+            if (lineEndTokens) {
+                token = std::string(kLineEnd);
+                return;
+            }
             continue;
         }
         const char c = line[pos];
@@ -135,7 +143,8 @@ std::string TTokens::GetToken()
             std::size_t close = line.find('"', pos + 1);
             if (close != std::string::npos) {
                 column = int32_t(close + 2);
-                return token = line.substr(pos + 1, close - pos - 1);
+                token.assign(line, pos + 1, close - pos - 1);
+                return;
             }
             std::string text = line.substr(pos + 1);
             for (;;) {
@@ -150,13 +159,16 @@ std::string TTokens::GetToken()
                 }
                 text += next.substr(0, quote);
                 column = int32_t(quote + 2);
-                return token = text;
+                token = std::move(text);
+                return;
             }
         }
         if (c == '/' && pos + 1 < line.size() && line[pos + 1] == '/') {
             nextLine();
-            if (lineEndTokens)
-                return token = std::string(kLineEnd);
+            if (lineEndTokens) {
+                token = std::string(kLineEnd);
+                return;
+            }
             continue;
         }
         if (c == '/' && pos + 1 < line.size() && line[pos + 1] == '*') {
@@ -175,30 +187,43 @@ std::string TTokens::GetToken()
             while (end < line.size() && isIdentChar(line[end]))
                 ++end;
         column = int32_t(end + 1);
-        return token = line.substr(pos, end - pos);
+        token.assign(line, pos, end - pos);
+        return;
     }
 }
 
 std::string TTokens::PeekToken()
 {
     const int32_t savedLine = lineIndex, savedColumn = column;
-    const std::string savedToken = token;
-    std::string next = GetToken();
+    std::string savedToken = std::move(token);
+    try {
+        nextToken();
+    } catch (...) {
+        token = std::move(savedToken);
+        throw;
+    }
+    std::string next = std::move(token);
     lineIndex = savedLine;
     column = savedColumn;
-    token = savedToken;
+    token = std::move(savedToken);
     return next;
 }
 
 std::string TTokens::PeekToken2()
 {
     const int32_t savedLine = lineIndex, savedColumn = column;
-    const std::string savedToken = token;
-    GetToken();
-    std::string next = GetToken();
+    std::string savedToken = std::move(token);
+    try {
+        nextToken();
+    } catch (...) {
+        token = std::move(savedToken);
+        throw;
+    }
+    nextToken(); // a failure leaves the first token read, as GetToken would
+    std::string next = std::move(token);
     lineIndex = savedLine;
     column = savedColumn;
-    token = savedToken;
+    token = std::move(savedToken);
     return next;
 }
 

@@ -66,6 +66,8 @@ public:
 private:
     void resetPosition();
     void nextLine();
+    // Reads the next token into `token`.
+    void nextToken();
     bool isOperatorStart(const std::string& tok) const;
     std::string takeOperand(std::string* capture);
 
