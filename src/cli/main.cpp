@@ -20,16 +20,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// quorix-cli-qt beside this program (the build tree), else where it is
-// installed relative to it.
+// quorix-cli-qt beside this program, in the build tree as where installed
+// (it finds the workspace relative to itself as every program here does).
 fs::path qtProgram()
 {
     std::error_code ec;
-    const fs::path dir = fs::read_symlink("/proc/self/exe", ec).parent_path();
-    const fs::path beside = dir / "quorix-cli-qt";
-    if (ec || fs::exists(beside, ec))
-        return beside;
-    return dir / QUORIX_BIN_TO_LIBEXEC / "quorix-cli-qt";
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    return (ec ? fs::path() : self.parent_path()) / "quorix-cli-qt";
 }
 
 } // namespace
