@@ -4,6 +4,7 @@
 #include "CliArgs.h"
 #include "Commands.h"
 #include "Console.h"
+#include "KeptUntilExit.h"
 
 #include "Cp1250.h"
 #include "Error.h"
@@ -36,15 +37,21 @@ int runAsm(const std::vector<std::string>& raw)
     const std::filesystem::path source = textPath(argText(args.positional().front()));
     std::vector<std::string> lines = readLines(source);
 
-    TImages images;
+    // The source lines, symbols and images live until the process ends.
+    struct Assembly {
+        TImages images;
+        SymbolTable globals;
+        ResourceTable resources;
+        TCompiler compiler { images, globals, resources };
+    };
+    Assembly& assembly = keptUntilExit<Assembly>();
+    TImages& images = assembly.images;
     TEPROM& constants = images.constants();
     constants.WriteLong(constants.base, 0);
     constants.WriteLong(constants.base + 4, 1);
     constants.wrPtr = constants.base + 8;
 
-    SymbolTable globals;
-    ResourceTable resources;
-    TCompiler compiler(images, globals, resources);
+    TCompiler& compiler = assembly.compiler;
     compiler.setRegisterBank(numberOption(args, "bank", 0, 15, 0));
     if (args.has("dpr"))
         compiler.setDataPage(numberOption(args, "dpr", 1, 255, 1));

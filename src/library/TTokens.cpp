@@ -6,6 +6,8 @@
 
 #include <array>
 #include <limits>
+#include <memory_resource>
+#include <vector>
 
 namespace qx {
 
@@ -27,12 +29,6 @@ struct Operand {
 constexpr std::array<std::string_view, 7> kLevels = { ".:", "*/\\", "+-", "<>", "&", "^", "|" };
 
 } // namespace
-
-bool isIdentChar(char c)
-{
-    auto b = static_cast<unsigned char>(c);
-    return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || isDigit(c) || c == '_' || c == '~' || b >= 128;
-}
 
 std::optional<int32_t> toInteger(std::string_view t)
 {
@@ -314,7 +310,10 @@ int32_t TTokens::Hodnota(std::string* capture)
     };
     auto missing = [](const std::string& t) { return t.empty() || t == kLineEnd; };
 
-    std::vector<Operand> values;
+    // Most expressions are a term or two: their values stay on the stack.
+    std::array<std::byte, 16 * sizeof(Operand)> buffer;
+    std::pmr::monotonic_buffer_resource arena(buffer.data(), buffer.size());
+    std::pmr::vector<Operand> values(&arena);
     std::string ops;
     bool fraction = false;
 

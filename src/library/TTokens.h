@@ -3,6 +3,7 @@
 // integer expressions (with thousandths after "." and minutes/seconds after
 // ":") with Hodnota. Texts are Windows-1250 bytes.
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -74,8 +75,18 @@ private:
     int nesting_ = 0; // parentheses open in Hodnota
 };
 
+namespace detail {
+inline constexpr auto kIdentChars = [] {
+    std::array<bool, 256> t {};
+    for (int b = 0; b < 256; ++b)
+        t[std::size_t(b)] = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '_'
+            || b == '~' || b >= 128;
+    return t;
+}();
+} // namespace detail
+
 // A character that may be part of a name or number.
-bool isIdentChar(char c);
+inline bool isIdentChar(char c) { return detail::kIdentChars[static_cast<unsigned char>(c)]; }
 
 // The standard integer conversion: an optional sign, then decimal digits
 // (-2147483648..2147483647) or "0x" and up to 32 bits of hexadecimal digits.

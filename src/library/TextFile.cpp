@@ -3,6 +3,7 @@
 #include "Cp1250.h"
 #include "Error.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -11,6 +12,7 @@ namespace qx {
 std::vector<std::string> splitLines(std::string_view text)
 {
     std::vector<std::string> lines;
+    lines.reserve(std::size_t(std::count(text.begin(), text.end(), '\n')) + 1);
     std::size_t start = 0;
     std::size_t i = 0;
     while (i < text.size()) {
