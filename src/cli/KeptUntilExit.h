@@ -5,17 +5,32 @@
 // wasted time (a tenth of an assembly). Such objects are never destroyed but
 // stay reachable, so that leak checkers do not report them.
 
+#include <memory>
 #include <utility>
 #include <vector>
 
 namespace qx::cli {
 
+inline void keepUntilExit(const void* object)
+{
+    static auto* const kept = new std::vector<const void*>;
+    kept->push_back(object);
+}
+
+// A new T made of the arguments.
 template <class T, class... Args>
 T& keptUntilExit(Args&&... args)
 {
-    static auto* const kept = new std::vector<const void*>;
     T* object = new T(std::forward<Args>(args)...);
-    kept->push_back(object);
+    keepUntilExit(object);
+    return *object;
+}
+
+template <class T>
+T& keptUntilExit(std::unique_ptr<T> owned)
+{
+    T* object = owned.release();
+    keepUntilExit(object);
     return *object;
 }
 
