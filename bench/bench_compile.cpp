@@ -16,8 +16,8 @@
 //    `gcc -O0 -c` of its equivalent in C (one struct per module instance,
 //    inputs pointing at the outputs they are wired to, one call per element
 //    in the project's order, links as globals), and the ratio; then the
-//    fixed part of it: the start-up with the Qt libraries, and the start-up
-//    with the GUI application and the module library.
+//    fixed part of it: the start-up with the Qt libraries, with the GUI
+//    application, and with the module library loaded.
 //
 // usage: bench_compile [WORKSPACE_DIR] [RUNS]
 
@@ -260,16 +260,17 @@ int main(int argc, char** argv)
                 "ratio %.3f (goal: 0.1 or less)\n",
                 runs, ours * 1e3, gcc * 1e3, ours / gcc);
     // What bounds it: the part of the time any compilation of any project
-    // takes. "compile --help" starts the program with its Qt libraries and
-    // stops; "lib" adds the GUI application (fonts: the module symbols are
-    // drawn) and the loading of the module library.
-    double startup = 0, libraryLoad = 0;
-    if (!bench::timePair({ QX_CLI, "compile", "--help" }, { QX_CLI, "lib", "--dir", libDir.string() }, runs, startup,
-                         libraryLoad))
+    // takes, in three steps. "plc --help" starts the program with its Qt
+    // libraries (and the core application); "compile --help" starts the GUI
+    // application (with the font configuration: the module symbols are
+    // drawn); "lib" adds the loading of the module library.
+    double startup = 0, gui = 0, libraryLoad = 0, unused = 0;
+    if (!bench::timePair({ QX_CLI, "plc", "--help" }, { QX_CLI, "compile", "--help" }, runs, startup, gui)
+        || !bench::timePair({ QX_CLI, "lib", "--dir", libDir.string() }, { "true" }, runs, libraryLoad, unused))
         return 1;
     std::printf("  of which before the project: start-up with the Qt libraries %.1f ms (ratio %.3f), with the GUI "
-                "application and the module library %.1f ms (ratio %.3f)\n",
-                startup * 1e3, startup / gcc, libraryLoad * 1e3, libraryLoad / gcc);
+                "application %.1f ms (%.3f), with the module library %.1f ms (%.3f)\n",
+                startup * 1e3, startup / gcc, gui * 1e3, gui / gcc, libraryLoad * 1e3, libraryLoad / gcc);
 #endif
     fs::remove_all(temp);
     return 0;
