@@ -14,19 +14,22 @@ std::vector<std::string> splitLines(std::string_view text)
     std::vector<std::string> lines;
     lines.reserve(std::size_t(std::count(text.begin(), text.end(), '\n')) + 1);
     std::size_t start = 0;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        char c = text[i];
-        if (c == '\r' || c == '\n') {
-            lines.emplace_back(text.substr(start, i - start));
-            i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
-            start = i;
-        } else {
-            ++i;
+    while (start < text.size()) {
+        // The next LF, and a CR before it (CR LF or a lone CR) when there is one.
+        std::size_t end = text.find('\n', start);
+        const std::string_view line = text.substr(start, end == std::string_view::npos ? end : end - start);
+        const std::size_t cr = line.find('\r');
+        if (cr != std::string_view::npos) {
+            end = start + cr;
+            lines.emplace_back(line.substr(0, cr));
+            start = end + 1 < text.size() && text[end + 1] == '\n' ? end + 2 : end + 1;
+            continue;
         }
+        lines.emplace_back(line);
+        if (end == std::string_view::npos)
+            break;
+        start = end + 1;
     }
-    if (start < text.size())
-        lines.emplace_back(text.substr(start));
     return lines;
 }
 
