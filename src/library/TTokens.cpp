@@ -188,6 +188,20 @@ void TTokens::nextToken()
     }
 }
 
+int TTokens::nextPunctuation() const
+{
+    if (atEnd())
+        return -1;
+    const std::string& line = lines[std::size_t(lineIndex)];
+    std::size_t pos = column > 1 ? std::size_t(column - 1) : 0;
+    while (pos < line.size() && isBlank(line[pos]))
+        ++pos;
+    if (pos >= line.size())
+        return -1;
+    const char c = line[pos];
+    return c == '"' || c == '/' || isIdentChar(c) ? -1 : static_cast<unsigned char>(c);
+}
+
 std::string TTokens::PeekToken()
 {
     const int32_t savedLine = lineIndex, savedColumn = column;
@@ -369,9 +383,19 @@ int32_t TTokens::Hodnota(std::string* capture)
             values.push_back({ v, negative });
         }
 
-        std::string next = PeekToken();
-        if (!isOperatorStart(next))
-            break;
+        // The next token decides whether the expression goes on; a character
+        // that is a token of its own is read off the line without peeking.
+        std::string next;
+        if (const int c = nextPunctuation(); c >= 0) {
+            errorText.clear();
+            if (operators.find(char(c)) == std::string::npos)
+                break;
+            next.assign(1, char(c));
+        } else {
+            next = PeekToken();
+            if (!isOperatorStart(next))
+                break;
+        }
         if (next == ">" || next == "<") {
             if (PeekToken2() != next)
                 break;

@@ -69,6 +69,10 @@ private:
     void nextLine();
     // Reads the next token into `token`.
     void nextToken();
+    // The next token when the rest of the line shows it is one character
+    // that is neither a name nor the start of a string or comment; -1 when
+    // only reading it tells.
+    int nextPunctuation() const;
     bool isOperatorStart(const std::string& tok) const;
     std::string takeOperand(std::string* capture);
 
