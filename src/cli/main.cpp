@@ -21,12 +21,13 @@ namespace {
 namespace fs = std::filesystem;
 
 // quorix-cli-qt beside this program, in the build tree as where installed
-// (it finds the workspace relative to itself as every program here does).
-fs::path qtProgram()
+// (it finds the workspace relative to itself as every program here does);
+// without /proc, beside the path this program was started by (or on PATH).
+fs::path qtProgram(const char* argv0)
 {
     std::error_code ec;
     const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    return (ec ? fs::path() : self.parent_path()) / "quorix-cli-qt";
+    return (ec ? fs::path(argv0) : self).parent_path() / "quorix-cli-qt";
 }
 
 } // namespace
@@ -36,8 +37,12 @@ int main(int argc, char** argv)
     if (argc >= 2)
         if (const Command* command = findCommand(coreCommands(), argv[1]))
             return runCommand(*command, std::vector<std::string>(argv + 2, argv + argc));
-    const std::string program = qtProgram().string();
-    execv(program.c_str(), argv);
+    const fs::path path = qtProgram(argv[0]);
+    const std::string program = path.string();
+    if (path.has_parent_path())
+        execv(program.c_str(), argv);
+    else
+        execvp(program.c_str(), argv); // started through PATH: the other one is there too
     std::cerr << "quorix-cli: cannot start " << program << ": " << std::strerror(errno) << '\n';
     return kFailed;
 }
