@@ -95,13 +95,26 @@ void TCompiler::listingLine(const std::string& head, const std::string& text)
 // ---------------------------------------------------------------------------
 // Assemble and the main loop
 
-void TCompiler::Assemble(AsmOwner* owner, std::vector<std::string> lines)
+void TCompiler::Assemble(AsmOwner* owner, const std::vector<std::string>& lines)
 {
     if (lines.empty())
         return;
+    tok_.lines = lines; // reuses the strings of the last fragment
+    assembleLines(owner);
+}
+
+void TCompiler::Assemble(AsmOwner* owner, std::vector<std::string>&& lines)
+{
+    if (lines.empty())
+        return;
+    tok_.lines = std::move(lines);
+    assembleLines(owner);
+}
+
+void TCompiler::assembleLines(AsmOwner* owner)
+{
     clearPass();
     owner_ = owner;
-    tok_.lines = std::move(lines);
     tok_.lineIndex = 0;
     tok_.column = 1;
     tok_.token.clear();

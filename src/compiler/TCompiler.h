@@ -83,8 +83,9 @@ public:
 
     // Assembles one source; `owner` is the element owning the fragment, or
     // nullptr. A source without lines changes nothing. The lines are kept
-    // while reading (move a large source in).
-    void Assemble(AsmOwner* owner, std::vector<std::string> lines);
+    // while reading: a large source is best moved in.
+    void Assemble(AsmOwner* owner, const std::vector<std::string>& lines);
+    void Assemble(AsmOwner* owner, std::vector<std::string>&& lines);
 
 private:
     // One operand of the instruction being assembled.
@@ -115,6 +116,7 @@ private:
     };
 
     // --- source level (TCompiler.cpp)
+    void assembleLines(AsmOwner* owner);
     void run();
     void chooseRegisterBank();
     void statement(const std::string& word);
