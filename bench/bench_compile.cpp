@@ -15,7 +15,9 @@
 // 3. As whole processes: `quorix-cli compile` of the project against
 //    `gcc -O0 -c` of its equivalent in C (one struct per module instance,
 //    inputs pointing at the outputs they are wired to, one call per element
-//    in the project's order, links as globals), and the ratio.
+//    in the project's order, links as globals), and the ratio; then the
+//    fixed part of it: the start-up with the Qt libraries, with the GUI
+//    application, and with the module library loaded.
 //
 // usage: bench_compile [WORKSPACE_DIR] [RUNS]
 
@@ -257,6 +259,18 @@ int main(int argc, char** argv)
     std::printf("whole process (processor time), median of %d: quorix-cli compile %.1f ms, gcc -O0 -c of the C equivalent %.1f ms: "
                 "ratio %.3f (goal: 0.1 or less)\n",
                 runs, ours * 1e3, gcc * 1e3, ours / gcc);
+    // What bounds it: the part of the time any compilation of any project
+    // takes, in three steps. "plc --help" starts the program with its Qt
+    // libraries (and the core application); "compile --help" starts the GUI
+    // application (with the font configuration: the module symbols are
+    // drawn); "lib" adds the loading of the module library.
+    double startup = 0, gui = 0, libraryLoad = 0, unused = 0;
+    if (!bench::timePair({ QX_CLI, "plc", "--help" }, { QX_CLI, "compile", "--help" }, runs, startup, gui)
+        || !bench::timePair({ QX_CLI, "lib", "--dir", libDir.string() }, { "true" }, runs, libraryLoad, unused))
+        return 1;
+    std::printf("  of which before the project: start-up with the Qt libraries %.1f ms (ratio %.3f), with the GUI "
+                "application %.1f ms (%.3f), with the module library %.1f ms (%.3f)\n",
+                startup * 1e3, startup / gcc, gui * 1e3, gui / gcc, libraryLoad * 1e3, libraryLoad / gcc);
 #endif
     fs::remove_all(temp);
     return 0;

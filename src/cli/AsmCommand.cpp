@@ -4,6 +4,7 @@
 #include "CliArgs.h"
 #include "Commands.h"
 #include "Console.h"
+#include "KeptUntilExit.h"
 
 #include "Cp1250.h"
 #include "Error.h"
@@ -34,17 +35,23 @@ int runAsm(const std::vector<std::string>& raw)
     if (args.positional().size() != 1)
         throw UsageError("asm needs exactly one source file");
     const std::filesystem::path source = textPath(argText(args.positional().front()));
-    const std::vector<std::string> lines = readLines(source);
+    std::vector<std::string> lines = readLines(source);
 
-    TImages images;
+    // The source lines, symbols and images live until the process ends.
+    struct Assembly {
+        TImages images;
+        SymbolTable globals;
+        ResourceTable resources;
+        TCompiler compiler { images, globals, resources };
+    };
+    Assembly& assembly = keptUntilExit<Assembly>();
+    TImages& images = assembly.images;
     TEPROM& constants = images.constants();
     constants.WriteLong(constants.base, 0);
     constants.WriteLong(constants.base + 4, 1);
     constants.wrPtr = constants.base + 8;
 
-    SymbolTable globals;
-    ResourceTable resources;
-    TCompiler compiler(images, globals, resources);
+    TCompiler& compiler = assembly.compiler;
     compiler.setRegisterBank(numberOption(args, "bank", 0, 15, 0));
     if (args.has("dpr"))
         compiler.setDataPage(numberOption(args, "dpr", 1, 255, 1));
@@ -53,7 +60,7 @@ int runAsm(const std::vector<std::string>& raw)
         compiler.setListing(&listing);
 
     try {
-        compiler.Assemble(nullptr, lines);
+        compiler.Assemble(nullptr, std::move(lines));
     } catch (const Error&) {
         if (args.has("listing"))
             writeLinesFile(*args.value("listing"), listing);
@@ -63,9 +70,11 @@ int runAsm(const std::vector<std::string>& raw)
         writeLinesFile(*args.value("listing"), listing);
     if (args.has("srec"))
         writeLinesFile(*args.value("srec"), sRecordLines(pathText(source.filename()), images));
+    std::string rows;
     for (const TEPROM& image : images.all())
         for (const std::string& row : imageRows(image))
-            printLine(row);
+            (rows += row) += '\n';
+    writeRaw(toUtf8(rows));
     return kOk;
 }
 

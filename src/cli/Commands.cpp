@@ -14,20 +14,9 @@ namespace qx::cli {
 
 const std::vector<Command>& commands()
 {
+    const auto core = [](const char* name) { return *findCommand(coreCommands(), name); };
     static const std::vector<Command> table = {
-        { "eval", "evaluate expressions as every text format of the program does",
-          "usage: quorix-cli eval [--name NAME=VALUE]... EXPR...\n"
-          "\n"
-          "Evaluates each EXPR and prints its value as a signed 32-bit decimal, one\n"
-          "line each. Integers are decimal, 0x hexadecimal or 0b binary; \"2.5\" is\n"
-          "2500 (thousandths) and \"1:30\" is 90000 (milliseconds). Operators by\n"
-          "precedence: . and :, then * / \\ (remainder), + -, << >>, &, ^, |.\n"
-          "\n"
-          "  --name NAME=VALUE   resolve NAME to VALUE (an expression); may repeat\n"
-          "\n"
-          "On the first error the message is printed to standard error and the\n"
-          "exit status is 1.\n",
-          runEval, false },
+        core("eval"),
         { "lib", "load a module library and list or check its modules",
           "usage: quorix-cli lib [--dir DIR] [--json]\n"
           "\n"
@@ -73,31 +62,9 @@ const std::vector<Command>& commands()
           "\n"
           "Every request is tried up to 3 times. On failure the message is printed to\n"
           "standard error and the exit status is 1.\n",
-          runPlc, false },
-        { "asm", "assemble one source file into fresh memory images",
-          "usage: quorix-cli asm SOURCE [--listing FILE] [--bank N] [--dpr N] [--srec FILE]\n"
-          "\n"
-          "Assembles SOURCE (a Windows-1250 text in the controller's assembly\n"
-          "language) without an owner element into fresh memory images: the Const\n"
-          "image holds the longs 0 and 1 at its base, as after a compilation's set-up.\n"
-          "Prints every 16-byte row that is not all 0xFF of every image as\n"
-          "IMAGE ADDRESS: BYTES (hexadecimal).\n"
-          "\n"
-          "  --listing FILE   write the assembler listing to FILE\n"
-          "  --bank N         register bank loaded at the start (0..15, default 0)\n"
-          "  --dpr N          direct page loaded at the start (1..255, default none)\n"
-          "  --srec FILE      write the images as Motorola S-records to FILE\n"
-          "\n"
-          "On an error the assembler's message goes to standard error and the exit\n"
-          "status is 1 (the listing, when asked for, is still written).\n",
-          runAsm, false },
-        { "upg", "load a firmware upgrade file and show its Code rows",
-          "usage: quorix-cli upg FILE\n"
-          "\n"
-          "Loads the upgrade file (a title line and Motorola S-records) into fresh\n"
-          "memory images, prints the title and every Code row that is not all 0xFF.\n"
-          "A malformed file prints the loader's message and exits with status 1.\n",
-          runUpg, false },
+          runPlc, Application::Core },
+        core("asm"),
+        core("upg"),
         { "check", "load a project file and report whether it reads without error",
           "usage: quorix-cli check PROJECT [--dir LIBDIR]\n"
           "\n"
@@ -142,20 +109,7 @@ const std::vector<Command>& commands()
           "that cannot be carried out is reported as \"line N: ...\"; nothing is\n"
           "written then and the exit status is 1.\n",
           runEdit },
-        { "disasm", "print the machine code of S-records or an upgrade file as instructions",
-          "usage: quorix-cli disasm FILE [IMAGE]\n"
-          "\n"
-          "Reads FILE into fresh memory images: Motorola S-records (as asm --srec\n"
-          "writes them: each data record lands in the image holding its address) or an\n"
-          "upgrade file (a title line, then S-records for the Code image). Prints the\n"
-          "named IMAGE (Code, Vectors, Init, Const, Data or Desc; default Code and\n"
-          "Init) as one line per instruction:\n"
-          "  ADDRESS  BYTES  INSTRUCTION\n"
-          "from the image's start to its last byte that is not 0xFF. The routine\n"
-          "entries of the descriptor block start their own runs, headed by\n"
-          "\"; Init routine\" and the like. Bytes that are no instruction print as \"db\".\n"
-          "A malformed file prints the loader's message and exits with status 1.\n",
-          runDisasm, false },
+        core("disasm"),
         { "download", "compile a project if needed and download it to a controller",
           "usage: quorix-cli download PROJECT --port DEVICE [--always] [OPTIONS]\n"
           "\n"
@@ -242,7 +196,7 @@ const std::vector<Command>& commands()
           "  --dir LIBDIR            the library's start directory (default: the\n"
           "                          current directory)\n"
           PORT_OPTIONS_HELP,
-          runUpgrade, false },
+          runUpgrade, Application::Core },
         { "compile", "compile a project file into the controller's memory images",
           "usage: quorix-cli compile PROJECT [--dir LIBDIR] [--srec FILE] [--hex] [--listing FILE]\n"
           "\n"

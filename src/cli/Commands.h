@@ -1,21 +1,39 @@
 #pragma once
 // The commands of quorix-cli. Each command lives in its own file and is
-// listed once in the table of Commands.cpp.
+// listed once: in the table of CoreCommands.cpp when it needs no Qt
+// application (quorix-cli runs those itself), else in Commands.cpp (run by
+// quorix-cli-qt, which quorix-cli hands every other command to).
 
 #include <string>
 #include <vector>
 
 namespace qx::cli {
 
+// The Qt application a command needs. Module symbols are drawn with fonts,
+// which need a GUI application (no window system is needed for that).
+enum class Application {
+    None, // plain C++: runs in quorix-cli without loading Qt
+    Core, // event loop, threads, serial ports
+    Gui,  // fonts
+};
+
 struct Command {
     const char* name;
     const char* summary; // one line for the command list
     const char* help;    // usage and options, printed by COMMAND --help
     int (*run)(const std::vector<std::string>& args);
-    bool draws = true;   // needs fonts (module symbols): a GUI application
+    Application application = Application::Gui;
 };
 
+// Every command, in the order of the command list.
 const std::vector<Command>& commands();
+// The commands with Application::None.
+const std::vector<Command>& coreCommands();
+const Command* findCommand(const std::vector<Command>& table, const std::string& name);
+
+// Runs a command's --help or the command itself, turning errors into
+// messages and exit statuses.
+int runCommand(const Command& command, const std::vector<std::string>& args);
 
 // Exit statuses.
 constexpr int kOk = 0;

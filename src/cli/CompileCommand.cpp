@@ -3,6 +3,7 @@
 #include "CliArgs.h"
 #include "Commands.h"
 #include "Console.h"
+#include "KeptUntilExit.h"
 #include "ProjectLoading.h"
 
 #include "Cp1250.h"
@@ -18,11 +19,16 @@ namespace qx::cli {
 int runCompile(const std::vector<std::string>& raw)
 {
     const CliArgs args(raw, { "dir", "srec", "listing" }, { "hex" });
-    const auto loaded = loadProject("compile", args);
-    TProjekt& project = *loaded->project;
-
-    TImages images;
-    TCompilation compilation(project, images);
+    // The project, the library and the images live until the process ends.
+    TProjekt& project = *keptUntilExit(loadProject("compile", args)).project;
+    struct Compilation {
+        TImages images;
+        TCompilation compilation;
+        explicit Compilation(TProjekt& project) : compilation(project, images) {}
+    };
+    Compilation& compiled = keptUntilExit<Compilation>(project);
+    TImages& images = compiled.images;
+    TCompilation& compilation = compiled.compilation;
     std::vector<std::string> listing;
     if (args.has("listing"))
         compilation.setListing(&listing);

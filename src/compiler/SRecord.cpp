@@ -126,9 +126,18 @@ std::vector<std::string> imageRows(const TEPROM& image)
         std::string_view row = rowAt(image, off);
         if (allErased(row))
             continue;
-        std::string line = image.name + " " + hex6(image.base + off) + ":";
-        for (char c : row)
-            line += " " + hex2(uint8_t(c));
+        static constexpr char kDigits[] = "0123456789ABCDEF";
+        std::string line;
+        line.reserve(image.name.size() + 8 + 3 * row.size());
+        line += image.name;
+        line += ' ';
+        line += hex6(image.base + off);
+        line += ':';
+        for (char c : row) {
+            const auto b = uint8_t(c);
+            const char digits[] = { ' ', kDigits[b >> 4], kDigits[b & 15] };
+            line.append(digits, 3);
+        }
         rows.push_back(std::move(line));
     }
     return rows;

@@ -11,7 +11,7 @@ namespace qx {
 
 namespace {
 
-constexpr std::string_view kBankMarks[] = { "rw2", "rw3", "rl1" };
+constexpr std::string_view kBankMarks[] = { "rw2", "rw3", "rl1" }; // each begins with "r"
 
 bool isItemPrefix(char c) { return c == '_' || c == '?' || c == '$' || c == '@'; }
 
@@ -99,9 +99,22 @@ void TCompiler::Assemble(AsmOwner* owner, const std::vector<std::string>& lines)
 {
     if (lines.empty())
         return;
+    tok_.lines = lines; // reuses the strings of the last fragment
+    assembleLines(owner);
+}
+
+void TCompiler::Assemble(AsmOwner* owner, std::vector<std::string>&& lines)
+{
+    if (lines.empty())
+        return;
+    tok_.lines = std::move(lines);
+    assembleLines(owner);
+}
+
+void TCompiler::assembleLines(AsmOwner* owner)
+{
     clearPass();
     owner_ = owner;
-    tok_.lines = lines;
     tok_.lineIndex = 0;
     tok_.column = 1;
     tok_.token.clear();
@@ -113,7 +126,7 @@ void TCompiler::Assemble(AsmOwner* owner, const std::vector<std::string>& lines)
         if (!code_)
             fail("No Code memory specified");
         current_ = code_;
-        chooseRegisterBank(lines);
+        chooseRegisterBank();
         run();
     } catch (const AsmDirectError&) {
         throw;
@@ -123,12 +136,17 @@ void TCompiler::Assemble(AsmOwner* owner, const std::vector<std::string>& lines)
     current_ = code_;
 }
 
-void TCompiler::chooseRegisterBank(const std::vector<std::string>& lines)
+void TCompiler::chooseRegisterBank()
 {
     const int32_t base = userBank_ != -1 ? userBank_ : registerBank();
-    const bool upperBank = std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
-        return std::any_of(std::begin(kBankMarks), std::end(kBankMarks),
-                           [&](std::string_view mark) { return line.find(mark) != std::string::npos; });
+    // Every mark begins with "r": one search per line for it.
+    const bool upperBank = std::any_of(tok_.lines.begin(), tok_.lines.end(), [](const std::string& line) {
+        const std::string_view text = line;
+        for (std::size_t r = text.find('r'); r != std::string_view::npos; r = text.find('r', r + 1))
+            for (std::string_view mark : kBankMarks)
+                if (text.substr(r, mark.size()) == mark)
+                    return true;
+        return false;
     });
     if (upperBank)
         tick_ = "[" + std::to_string(data_->base) + "]";

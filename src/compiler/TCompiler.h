@@ -82,8 +82,10 @@ public:
     void LoadRegisterBank(int32_t n);
 
     // Assembles one source; `owner` is the element owning the fragment, or
-    // nullptr. A source without lines changes nothing.
+    // nullptr. A source without lines changes nothing. The lines are kept
+    // while reading: a large source is best moved in.
     void Assemble(AsmOwner* owner, const std::vector<std::string>& lines);
+    void Assemble(AsmOwner* owner, std::vector<std::string>&& lines);
 
 private:
     // One operand of the instruction being assembled.
@@ -114,8 +116,9 @@ private:
     };
 
     // --- source level (TCompiler.cpp)
+    void assembleLines(AsmOwner* owner);
     void run();
-    void chooseRegisterBank(const std::vector<std::string>& lines);
+    void chooseRegisterBank();
     void statement(const std::string& word);
     void comment();
     // Whether the next token is ":" (the word before it is a label).

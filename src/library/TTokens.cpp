@@ -6,6 +6,8 @@
 
 #include <array>
 #include <limits>
+#include <memory_resource>
+#include <vector>
 
 namespace qx {
 
@@ -27,12 +29,6 @@ struct Operand {
 constexpr std::array<std::string_view, 7> kLevels = { ".:", "*/\\", "+-", "<>", "&", "^", "|" };
 
 } // namespace
-
-bool isIdentChar(char c)
-{
-    auto b = static_cast<unsigned char>(c);
-    return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || isDigit(c) || c == '_' || c == '~' || b >= 128;
-}
 
 std::optional<int32_t> toInteger(std::string_view t)
 {
@@ -113,11 +109,17 @@ void TTokens::nextLine()
 
 std::string TTokens::GetToken()
 {
+    nextToken();
+    return token;
+}
+
+void TTokens::nextToken()
+{
     errorText.clear();
     for (;;) {
         if (atEnd()) {
             token.clear();
-            return token;
+            return;
         }
         const std::string& line = lines[std::size_t(lineIndex)];
         std::size_t pos = column > 1 ? std::size_t(column - 1) : 0;
@@ -126,8 +128,10 @@ std::string TTokens::GetToken()
         column = int32_t(pos + 1);
         if (pos >= line.size()) {
             nextLine();
-            if (lineEndTokens)
-                return token = std::string(kLineEnd);
+            if (lineEndTokens) {
+                token = std::string(kLineEnd);
+                return;
+            }
             continue;
         }
         const char c = line[pos];
@@ -135,7 +139,8 @@ std::string TTokens::GetToken()
             std::size_t close = line.find('"', pos + 1);
             if (close != std::string::npos) {
                 column = int32_t(close + 2);
-                return token = line.substr(pos + 1, close - pos - 1);
+                token.assign(line, pos + 1, close - pos - 1);
+                return;
             }
             std::string text = line.substr(pos + 1);
             for (;;) {
@@ -150,13 +155,16 @@ std::string TTokens::GetToken()
                 }
                 text += next.substr(0, quote);
                 column = int32_t(quote + 2);
-                return token = text;
+                token = std::move(text);
+                return;
             }
         }
         if (c == '/' && pos + 1 < line.size() && line[pos + 1] == '/') {
             nextLine();
-            if (lineEndTokens)
-                return token = std::string(kLineEnd);
+            if (lineEndTokens) {
+                token = std::string(kLineEnd);
+                return;
+            }
             continue;
         }
         if (c == '/' && pos + 1 < line.size() && line[pos + 1] == '*') {
@@ -175,30 +183,57 @@ std::string TTokens::GetToken()
             while (end < line.size() && isIdentChar(line[end]))
                 ++end;
         column = int32_t(end + 1);
-        return token = line.substr(pos, end - pos);
+        token.assign(line, pos, end - pos);
+        return;
     }
+}
+
+int TTokens::nextPunctuation() const
+{
+    if (atEnd())
+        return -1;
+    const std::string& line = lines[std::size_t(lineIndex)];
+    std::size_t pos = column > 1 ? std::size_t(column - 1) : 0;
+    while (pos < line.size() && isBlank(line[pos]))
+        ++pos;
+    if (pos >= line.size())
+        return -1;
+    const char c = line[pos];
+    return c == '"' || c == '/' || isIdentChar(c) ? -1 : static_cast<unsigned char>(c);
 }
 
 std::string TTokens::PeekToken()
 {
     const int32_t savedLine = lineIndex, savedColumn = column;
-    const std::string savedToken = token;
-    std::string next = GetToken();
+    std::string savedToken = std::move(token);
+    try {
+        nextToken();
+    } catch (...) {
+        token = std::move(savedToken);
+        throw;
+    }
+    std::string next = std::move(token);
     lineIndex = savedLine;
     column = savedColumn;
-    token = savedToken;
+    token = std::move(savedToken);
     return next;
 }
 
 std::string TTokens::PeekToken2()
 {
     const int32_t savedLine = lineIndex, savedColumn = column;
-    const std::string savedToken = token;
-    GetToken();
-    std::string next = GetToken();
+    std::string savedToken = std::move(token);
+    try {
+        nextToken();
+    } catch (...) {
+        token = std::move(savedToken);
+        throw;
+    }
+    nextToken(); // a failure leaves the first token read, as GetToken would
+    std::string next = std::move(token);
     lineIndex = savedLine;
     column = savedColumn;
-    token = savedToken;
+    token = std::move(savedToken);
     return next;
 }
 
@@ -289,7 +324,10 @@ int32_t TTokens::Hodnota(std::string* capture)
     };
     auto missing = [](const std::string& t) { return t.empty() || t == kLineEnd; };
 
-    std::vector<Operand> values;
+    // Most expressions are a term or two: their values stay on the stack.
+    std::array<std::byte, 16 * sizeof(Operand)> buffer;
+    std::pmr::monotonic_buffer_resource arena(buffer.data(), buffer.size());
+    std::pmr::vector<Operand> values(&arena);
     std::string ops;
     bool fraction = false;
 
@@ -345,9 +383,19 @@ int32_t TTokens::Hodnota(std::string* capture)
             values.push_back({ v, negative });
         }
 
-        std::string next = PeekToken();
-        if (!isOperatorStart(next))
-            break;
+        // The next token decides whether the expression goes on; a character
+        // that is a token of its own is read off the line without peeking.
+        std::string next;
+        if (const int c = nextPunctuation(); c >= 0) {
+            errorText.clear();
+            if (operators.find(char(c)) == std::string::npos)
+                break;
+            next.assign(1, char(c));
+        } else {
+            next = PeekToken();
+            if (!isOperatorStart(next))
+                break;
+        }
         if (next == ">" || next == "<") {
             if (PeekToken2() != next)
                 break;

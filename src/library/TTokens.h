@@ -3,6 +3,7 @@
 // integer expressions (with thousandths after "." and minutes/seconds after
 // ":") with Hodnota. Texts are Windows-1250 bytes.
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -66,14 +67,30 @@ public:
 private:
     void resetPosition();
     void nextLine();
+    // Reads the next token into `token`.
+    void nextToken();
+    // The next token when the rest of the line shows it is one character
+    // that is neither a name nor the start of a string or comment; -1 when
+    // only reading it tells.
+    int nextPunctuation() const;
     bool isOperatorStart(const std::string& tok) const;
     std::string takeOperand(std::string* capture);
 
     int nesting_ = 0; // parentheses open in Hodnota
 };
 
+namespace detail {
+inline constexpr auto kIdentChars = [] {
+    std::array<bool, 256> t {};
+    for (int b = 0; b < 256; ++b)
+        t[std::size_t(b)] = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '_'
+            || b == '~' || b >= 128;
+    return t;
+}();
+} // namespace detail
+
 // A character that may be part of a name or number.
-bool isIdentChar(char c);
+inline bool isIdentChar(char c) { return detail::kIdentChars[static_cast<unsigned char>(c)]; }
 
 // The standard integer conversion: an optional sign, then decimal digits
 // (-2147483648..2147483647) or "0x" and up to 32 bits of hexadecimal digits.

@@ -133,6 +133,35 @@ TEST(Hodnota, NarrowedOperatorsEndTheExpression)
     EXPECT_EQ(r.GetToken(), ":");
 }
 
+// What follows a term decides whether the expression goes on: read off the
+// line for plain punctuation, by the tokenizer across comments, strings and
+// line ends.
+TEST(Hodnota, WhatFollowsATermEndsOrContinuesIt)
+{
+    const struct {
+        std::vector<std::string> lines;
+        bool lineEnds;
+        int32_t value;
+        const char* next;
+    } cases[] = {
+        { { "1 + 2 ,3" }, false, 3, "," },
+        { { "1 2" }, false, 1, "2" },
+        { { "1 ]" }, false, 1, "]" },
+        { { "1 /* c */ + 2 x" }, false, 3, "x" },
+        { { "1 // c", "+ 2 x" }, false, 3, "x" },
+        { { "1", "+ 2 x" }, false, 3, "x" },
+        { { "1", "+ 2 x" }, true, 1, "\n" },
+        { { "1 \"+\" 2" }, false, 3, "" },
+        { { "8 >> 2 > 1" }, false, 2, ">" },
+    };
+    for (const auto& c : cases) {
+        TTokens r(c.lines);
+        r.lineEndTokens = c.lineEnds;
+        EXPECT_EQ(r.Hodnota(), c.value) << c.lines.front();
+        EXPECT_EQ(r.GetToken(), c.next) << c.lines.front();
+    }
+}
+
 TEST(Hodnota, ErrorLeavesTheLocation)
 {
     TTokens r(std::vector<std::string> { "x = 1 +", "  2 + 0b3 ;" });
