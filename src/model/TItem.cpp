@@ -140,15 +140,16 @@ int32_t TItem::CurrentValue() const
     if (project.online && !fromNet) {
         if (IsConst() || (pin && pin->HiddenOnline()))
             return value;
+        const int32_t size = Size();
+        if (!TRamImage::Readable(size))
+            throw Error(FullName() + " unknown size:" + std::to_string(size));
         // An item the compilation gave no place in RAM (a sheet left out, a
         // net without a source) has nothing to read: it shows what it holds.
         const int32_t at = Address();
         if (at < 0)
             return value;
-        const int32_t size = Size();
         uint32_t read = 0;
-        if (!project.ram.Read(at, size, read))
-            throw Error(FullName() + " unknown size:" + std::to_string(size));
+        project.ram.Read(at, size, read);
         return int32_t(read);
     }
     if (mapTarget) {

@@ -130,7 +130,7 @@ int32_t TOdkaz::SignalValue() const
     // compilation gave the net a place in RAM.
     if (project.online && !incoming.empty()) {
         const int32_t size = SignalSize();
-        if (size != 1 && size != 8 && size != 16 && size != 32)
+        if (!TRamImage::Readable(size))
             throw Error("TOdkaz:Hodnota: unknown size");
         if (const int32_t at = incoming.front()->SignalAddress(); at >= 0) {
             uint32_t value = 0;

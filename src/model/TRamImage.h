@@ -34,6 +34,7 @@ public:
     uint32_t ReadLong(int32_t bitAddress) const;
     // Reads a value of 1, 8, 16 or 32 bits; returns false for another size.
     bool Read(int32_t bitAddress, int32_t size, uint32_t& value) const;
+    static bool Readable(int32_t size) { return size == 1 || size == 8 || size == 16 || size == 32; }
 
     void WriteBit(int32_t bitAddress, uint32_t value);
     void WriteByte(int32_t bitAddress, uint32_t value);
