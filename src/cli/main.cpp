@@ -12,7 +12,11 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <process.h>
+#else
 #include <unistd.h>
+#endif
 
 using namespace qx::cli;
 
@@ -39,10 +43,16 @@ int main(int argc, char** argv)
             return runCommand(*command, std::vector<std::string>(argv + 2, argv + argc));
     const fs::path path = qtProgram(argv[0]);
     const std::string program = path.string();
+#ifdef _WIN32
+    // No exec that replaces the process: run it and pass its exit status on.
+    if (const intptr_t status = _spawnv(_P_WAIT, program.c_str(), argv); status != -1)
+        return int(status);
+#else
     if (path.has_parent_path())
         execv(program.c_str(), argv);
     else
         execvp(program.c_str(), argv); // started through PATH: the other one is there too
+#endif
     std::cerr << "quorix-cli: cannot start " << program << ": " << std::strerror(errno) << '\n';
     return kFailed;
 }
