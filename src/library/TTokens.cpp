@@ -202,7 +202,7 @@ int TTokens::nextPunctuation() const
     return c == '"' || c == '/' || isIdentChar(c) ? -1 : static_cast<unsigned char>(c);
 }
 
-std::string TTokens::PeekToken()
+std::string TTokens::peek(int count)
 {
     const int32_t savedLine = lineIndex, savedColumn = column;
     std::string savedToken = std::move(token);
@@ -212,6 +212,8 @@ std::string TTokens::PeekToken()
         token = std::move(savedToken);
         throw;
     }
+    if (count > 1)
+        nextToken(); // a failure leaves the first token read, as GetToken would
     std::string next = std::move(token);
     lineIndex = savedLine;
     column = savedColumn;
@@ -219,23 +221,9 @@ std::string TTokens::PeekToken()
     return next;
 }
 
-std::string TTokens::PeekToken2()
-{
-    const int32_t savedLine = lineIndex, savedColumn = column;
-    std::string savedToken = std::move(token);
-    try {
-        nextToken();
-    } catch (...) {
-        token = std::move(savedToken);
-        throw;
-    }
-    nextToken(); // a failure leaves the first token read, as GetToken would
-    std::string next = std::move(token);
-    lineIndex = savedLine;
-    column = savedColumn;
-    token = std::move(savedToken);
-    return next;
-}
+std::string TTokens::PeekToken() { return peek(1); }
+
+std::string TTokens::PeekToken2() { return peek(2); }
 
 std::string TTokens::GetLine()
 {

@@ -65,6 +65,8 @@ public:
     bool lineEndTokens = false;
 
 private:
+    // The next token (count 1) or the one after it (2), the position kept.
+    std::string peek(int count);
     void resetPosition();
     void nextLine();
     // Reads the next token into `token`.
