@@ -98,6 +98,19 @@ const char* const kAliasProject = R"(project "Aliasy"{
 }
 )";
 
+// The main window on the workspace with kAliasProject opened; none when
+// it does not start.
+std::unique_ptr<THlavni_formular> aliasWindow(UiFixture& f)
+{
+    f.copyWorkspace();
+    f.writeFile("aliasy.qpr", kAliasProject);
+    auto w = f.window();
+    w->writeOnClose = false;
+    if (!w->StartUp(QString::fromStdString((f.startDir() / "aliasy.qpr").string())))
+        return nullptr;
+    return w;
+}
+
 std::string projectText(TProjekt& project)
 {
     std::vector<std::string> lines;
@@ -267,11 +280,8 @@ void SheetWindowTest::breakpointArmedAndRemovedOnSimulator()
 void SheetWindowTest::findLinkGoesToItsSheet()
 {
     UiFixture f;
-    f.copyWorkspace();
-    f.writeFile("aliasy.qpr", kAliasProject);
-    auto w = f.window();
-    w->writeOnClose = false;
-    QVERIFY(w->StartUp(QString::fromStdString((f.startDir() / "aliasy.qpr").string())));
+    auto w = aliasWindow(f);
+    QVERIFY(w);
     TProjekt& project = w->Project();
     w->Tabs()->setCurrentIndex(0);
     QCOMPARE(project.current, project.sheets[0].get());
@@ -320,11 +330,8 @@ void SheetWindowTest::findLinkGoesToItsSheet()
 void SheetWindowTest::aliasListStoresItemAndLinkRows()
 {
     UiFixture f;
-    f.copyWorkspace();
-    f.writeFile("aliasy.qpr", kAliasProject);
-    auto w = f.window();
-    w->writeOnClose = false;
-    QVERIFY(w->StartUp(QString::fromStdString((f.startDir() / "aliasy.qpr").string())));
+    auto w = aliasWindow(f);
+    QVERIFY(w);
     TProjekt& project = w->Project();
     const std::string before = projectText(project);
     QVERIFY2(before.find("item PT:cas=500") != std::string::npos, before.c_str());
@@ -378,11 +385,8 @@ void SheetWindowTest::aliasListStoresItemAndLinkRows()
 void SheetWindowTest::focusGoesToTheSheetTabs()
 {
     UiFixture f;
-    f.copyWorkspace();
-    f.writeFile("aliasy.qpr", kAliasProject);
-    auto w = f.window();
-    w->writeOnClose = false;
-    QVERIFY(w->StartUp(QString::fromStdString((f.startDir() / "aliasy.qpr").string())));
+    auto w = aliasWindow(f);
+    QVERIFY(w);
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w.get()));
     w->Tabs()->setCurrentIndex(0);
@@ -446,11 +450,8 @@ void SheetWindowTest::focusGoesToTheSheetTabs()
 void SheetWindowTest::watchFromThePopUpMenus()
 {
     UiFixture f;
-    f.copyWorkspace();
-    f.writeFile("aliasy.qpr", kAliasProject);
-    auto w = f.window();
-    w->writeOnClose = false;
-    QVERIFY(w->StartUp(QString::fromStdString((f.startDir() / "aliasy.qpr").string())));
+    auto w = aliasWindow(f);
+    QVERIFY(w);
     w->Tabs()->setCurrentIndex(0);
     TSchema& sheet = *w->Project().current;
     TSheetView* view = w->View(&sheet);
