@@ -173,6 +173,7 @@ bool TController::WriteValue(const TRamWrite& write, std::function<void(const st
         return false;
     busy_ = true;
     writeDone_ = std::move(done);
+    ownWrite_ = write;
     try {
         session_->RamWriter().Write(write); // posted: returns before anything is sent
     } catch (const Error& e) {
@@ -184,14 +185,20 @@ bool TController::WriteValue(const TRamWrite& write, std::function<void(const st
     return true;
 }
 
-void TController::ValueWritten(const TRamWrite&, const std::string& error)
+void TController::ValueWritten(const TRamWrite& write, const std::string& error)
 {
     QMetaObject::invokeMethod(
         this,
-        [this, error] {
+        [this, write, error] {
+            // The model's own online writes (clicks, the alias list) report
+            // here too: only the answer to WriteValue ends its call.
+            const bool ours = writeDone_ && write.kind == ownWrite_.kind && write.bitAddress == ownWrite_.bitAddress
+                              && write.value == ownWrite_.value;
+            if (!ours)
+                return;
             busy_ = false;
-            if (auto report = std::move(writeDone_))
-                report(error);
+            auto report = std::move(writeDone_);
+            report(error);
         },
         Qt::QueuedConnection);
 }

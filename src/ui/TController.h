@@ -60,6 +60,7 @@ public:
     TBuiltInSimulator& Simulator() { return simulator_; }
 
     TLinkState& State() { return session_->state; }
+    TLinkSession& Session() { return *session_; }
     TImages& Images() { return images_; }
     TProjekt& Project() { return project_; }
 
@@ -135,6 +136,7 @@ private:
     bool busy_ = false;
     // The done of the call under way (one at a time).
     std::function<void(const std::string&)> writeDone_;
+    TRamWrite ownWrite_; // the write WriteValue waits for
     std::function<void(bool, const TControllerSettings&)> settingsDone_;
     std::function<void(bool)> configDone_;
 };

@@ -72,6 +72,18 @@ void ControllerTest::writeOnDeadLineKeepsWindowResponsive()
     QVERIFY2(ticks >= 3, qPrintable(QString::number(ticks) + " ticks in " + QString::number(clock.elapsed()) + " ms"));
     QCOMPARE(*result, std::string("Chyba komunikace"));
     QVERIFY(!controller.Busy());
+
+    // An online write of the model's own (a click) answered while a settings
+    // read is under way does not end the read's call.
+    controller.Session().RamWriter().Write(write);
+    std::optional<bool> read;
+    QVERIFY(controller.ReadSettings([&](bool ok, const TControllerSettings&) { read = ok; }));
+    bool freedEarly = false;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { freedEarly |= !read && !controller.Busy(); });
+    QTRY_VERIFY_WITH_TIMEOUT(read.has_value(), 60000);
+    QVERIFY(!*read);
+    QVERIFY(!freedEarly);
+    QVERIFY(!controller.Busy());
 }
 
 void ControllerTest::simulatorIsTheDefaultPort()
