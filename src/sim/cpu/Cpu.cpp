@@ -180,18 +180,25 @@ void Cpu::dropDecoded()
     if (!d->plain || nccNext_ || bankNext_) [[unlikely]]
         return stepSpecial(*d);
 
-    // No prefix before or in this instruction: nothing to carry over. The
-    // handler leaves the registers as they were when the bus faults, but PC.
-    nextPc_ = d->nextPc;
+    // No prefix before or in this instruction: nothing to carry over.
+    if (!runPlain(*d))
+        return false;
+    ++count_;
+    return true;
+}
+
+bool Cpu::runPlain(const Decoded& d)
+{
+    // The handler leaves the registers as they were when the bus faults, but PC.
+    nextPc_ = d.nextPc;
     r_.pc = uint16_t(nextPc_);
     try {
-        d->run(*this, d->in);
+        d.run(*this, d.in);
     } catch (const BusFault& fault) {
-        r_.pc = uint16_t(d->in.address);
-        halt(d->in, fault.what() + std::string(", instruction"));
+        r_.pc = uint16_t(d.in.address);
+        halt(d.in, fault.what() + std::string(", instruction"));
         return false;
     }
-    ++count_;
     return true;
 }
 
@@ -284,13 +291,7 @@ Cpu::RunResult Cpu::runUntil(uint32_t stopAt, uint64_t maxInstructions)
             d = prefixPending() ? &notDecoded : nullptr;
             continue;
         }
-        nextPc_ = d->nextPc;
-        r_.pc = uint16_t(nextPc_);
-        try {
-            d->run(*this, d->in);
-        } catch (const BusFault& fault) {
-            r_.pc = uint16_t(d->in.address);
-            halt(d->in, fault.what() + std::string(", instruction"));
+        if (!runPlain(*d)) {
             result = RunResult::Halted;
             break;
         }

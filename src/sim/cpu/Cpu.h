@@ -97,6 +97,9 @@ private:
     bool stepOnce();
     // Prefixes, the instruction after a prefix, and instructions that halt.
     bool stepSpecial(const Decoded& d);
+    // Runs a decoded instruction with no prefix in force; false when it
+    // faulted (the core halted).
+    [[gnu::always_inline]] inline bool runPlain(const Decoded& d);
     // The instruction at pc when the decode cache does not hold it: decoded
     // into the cache when all its bytes lie in flash, else into scratch_.
     // May throw BusFault.
