@@ -34,6 +34,8 @@ private:
         // What a user's runs left there is not part of the fixture.
         QFile::remove(QDir(dir.path()).filePath("work.tqp"));
         QFile::remove(QDir(dir.path()).filePath("quorix.ini"));
+        // Nor the lock of screenshotFromSourceTree's run, if it runs meanwhile.
+        QFile::remove(QDir(dir.path()).filePath("demo.qpr.lock"));
         return dir.path();
     }
 };

@@ -32,7 +32,7 @@ poll() { # poll TRIES COMMAND...: runs COMMAND every 0.1 s until it succeeds
 # and the library window open beside it; extra settings lines may follow.
 workspace() {
   cp -r "$source/workspace" "$work/ws"
-  rm -f "$work/ws/work.tqp" "$work/ws/quorix.ini" "$work/ws"/*.autosave
+  rm -f "$work/ws/work.tqp" "$work/ws/quorix.ini" "$work/ws"/*.autosave "$work/ws"/*.lock
   printf '[MainSet]\nLeft=0\nTop=0\nWidth=700\nHeight=560\n[LibSet]\nLeft=720\nTop=0\nWidth=297\nHeight=373\nOpened=1\n%b' \
     "${1:-}" > "$work/ws/quorix.ini"
 }

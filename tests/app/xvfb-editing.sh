@@ -44,7 +44,10 @@ for _ in 1 2 3 4 5; do
   xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 53)) click 1 key ctrl+a
   xdotool type --delay 20 "e2e.qpr"
   xdotool key Return
-  if poll 30 test -s "$work/ws/e2e.qpr" 2>/dev/null; then break; fi
+  # Written, or the dialog gone (a slow save still under way): done here;
+  # the dialog still open means the keys came too early.
+  poll 100 sh -c "test -s '$work/ws/e2e.qpr' || ! xdotool search --name 'Uložit projekt'" || true
+  if test -s "$work/ws/e2e.qpr" || ! xdotool search --name "Uložit projekt" >/dev/null 2>&1; then break; fi
 done
 poll 100 test -s "$work/ws/e2e.qpr"
 poll 100 sh -c "! xdotool search --name 'Uložit projekt'"

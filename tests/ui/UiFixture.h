@@ -31,6 +31,8 @@ struct UiFixture {
         // What a user's runs left there is not part of the fixture.
         std::filesystem::remove(startDir() / "work.tqp");
         std::filesystem::remove(startDir() / "quorix.ini");
+        // Nor the lock of a program another test runs there meanwhile.
+        std::filesystem::remove(startDir() / "demo.qpr.lock");
     }
 
     void writeFile(const std::string& name, const std::string& text)
