@@ -17,7 +17,7 @@
 // shows that dock; --sheet shows the project's N-th sheet and --wire clicks
 // its sheet point (X, Y), a pin, and moves the mouse to (X2, Y2), so that the
 // picture shows the wire being drawn. A screenshot run leaves the settings and the work file
-// alone. With --status-log every text the status bar shows is appended to
+// alone, and takes no lock (the project may be open in an editor). With --status-log every text the status bar shows is appended to
 // the file as a line (UTF-8), for scripts that drive the program.
 
 #include "TApplication.h"
@@ -25,6 +25,7 @@
 #include "Error.h"
 #include "TController.h"
 #include "THlavni_formular.h"
+#include "TProjectGuard.h"
 #include "TLibrary.h"
 #include "TCrossRefDock.h"
 #include "TProjekt.h"
@@ -216,6 +217,7 @@ int main(int argc, char** argv)
     }
     if (!screenshot.isEmpty()) {
         window.writeOnClose = false;
+        window.Guard().locking = false;
         window.ask = [](const QString&, const QString&) { return false; };
         window.tell = [](const QString& text) { std::cerr << "quorix: " << text.toStdString() << "\n"; };
         app.report = nullptr; // already on standard error

@@ -23,7 +23,7 @@ bool TProjectGuard::Lock(const std::string& fileName, bool& readOnly)
 {
     readOnly = false;
     auto lock = std::make_unique<TProjectLock>();
-    switch (lock->Acquire(fileName)) {
+    switch (locking ? lock->Acquire(fileName) : TProjectLock::Result::Failed) {
     case TProjectLock::Result::Held:
         break;
     case TProjectLock::Result::HeldByOther:
@@ -35,7 +35,7 @@ bool TProjectGuard::Lock(const std::string& fileName, bool& readOnly)
     case TProjectLock::Result::Failed:
         // A directory where no lock file can be made (a read-only medium)
         // still opens; the reason is shown.
-        if (status)
+        if (status && locking)
             status(lock->Error());
         lock.reset();
         break;

@@ -32,6 +32,10 @@ public:
     TProjectGuard(TProjekt& project, const TSettingsFile& settings, QObject* parent = nullptr);
     ~TProjectGuard() override;
 
+    // Off for a run that only looks at a project (a screenshot): no lock is
+    // taken, so a project open in an editor can be looked at too.
+    bool locking = true;
+
     // The Yes/No question (Windows-1250 text) and the status line.
     std::function<bool(const std::string& text)> ask;
     std::function<void(const std::string& text)> status;

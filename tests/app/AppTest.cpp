@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QLockFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -51,6 +52,17 @@ void AppTest::screenshotOfMonitoredDemo()
     QVERIFY(image.width() >= 300 && image.height() >= 200);
     // A screenshot run leaves the user's settings alone.
     QVERIFY(!QFile::exists(QDir(ws).filePath("quorix.ini")));
+
+    // It only looks: a project open in an editor (its lock held by a live
+    // process, this one) is pictured all the same, and its lock stays.
+    QCOMPARE(runProgram(QUORIX_PROGRAM, { "--screenshot", "free.png", "demo.qpr" }, ws).status, 0);
+    QLockFile editor(QDir(ws).filePath("demo.qpr.lock"));
+    QVERIFY(editor.tryLock(0));
+    QCOMPARE(runProgram(QUORIX_PROGRAM, { "--screenshot", "open.png", "demo.qpr" }, ws).status, 0);
+    const QImage free(QDir(ws).filePath("free.png"));
+    QVERIFY(!free.isNull());
+    QCOMPARE(QImage(QDir(ws).filePath("open.png")), free);
+    QVERIFY(editor.isLocked());
 }
 
 // From the source tree: the library is the project's directory's.
