@@ -50,8 +50,11 @@ TKnihovna_prvku::TKnihovna_prvku(TLibrary& library, QWidget* parent)
     scroll_->setWidgetResizable(true);
     pages_ = new QTabWidget;
     pages_->setObjectName(QStringLiteral("Palety_prvku"));
-    pages_->setUsesScrollButtons(false); // the tabs wrap into rows as they can
+    // Groups that do not fit beside each other are reached by the arrows
+    // at the end of the tab row (the window is narrow).
+    pages_->setUsesScrollButtons(true);
     pages_->tabBar()->setExpanding(false);
+    pages_->tabBar()->setElideMode(Qt::ElideNone);
     scroll_->setWidget(pages_);
     layout->addWidget(scroll_);
     connect(pages_, &QTabWidget::currentChanged, this, [this] { LayoutPage(); });
