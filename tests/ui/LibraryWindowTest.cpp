@@ -10,7 +10,9 @@
 
 #include <QAction>
 #include <QMimeData>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTest>
 
 using namespace qx;
@@ -68,6 +70,23 @@ void LibraryWindowTest::pagesPerGroup()
 
     std::unique_ptr<QMimeData> data(TModulePicture::MimeData(pictures[0]->Prototype()));
     QCOMPARE(data->data(TModulePicture::kMimeType).toStdString(), pictures[0]->Prototype().name);
+
+    // In the narrow window the last group is reached by the tab row's right
+    // arrow, then a click on its tab.
+    QTabBar* bar = window.Pages()->tabBar();
+    const int last = bar->count() - 1;
+    QVERIFY(bar->width() <= window.width());
+    QVERIFY(!bar->rect().contains(bar->tabRect(last)));
+    QToolButton* right = nullptr;
+    for (QToolButton* b : bar->findChildren<QToolButton*>())
+        if (b->arrowType() == Qt::RightArrow)
+            right = b;
+    QVERIFY(right);
+    for (int i = 0; i < bar->count() && !bar->rect().contains(bar->tabRect(last)); ++i)
+        QTest::mouseClick(right, Qt::LeftButton);
+    QVERIFY(bar->rect().contains(bar->tabRect(last)));
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(last).center());
+    QCOMPARE(window.Pages()->currentIndex(), last);
 }
 
 void LibraryWindowTest::checkMarkFollowsWindow()
