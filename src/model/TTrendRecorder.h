@@ -8,9 +8,10 @@
 // lines.
 //
 // Threads: the watch list changes on the project's thread (Add, Remove,
-// Forget when an object is about to be destroyed); Record runs on the
-// transfer worker's thread from TLinkSession::polled, after the poll
-// published the RAM image; the window reads Samples on its own thread.
+// Forget when an object is about to be destroyed) and so does Record,
+// which reads the watched values through the model (the window posts it
+// there from TLinkSession::polled, after the poll published the RAM image);
+// the window reads Samples on its own thread.
 // One lock guards the list and the samples.
 
 #include "Cp1250.h"
@@ -68,7 +69,7 @@ public:
     void Clear();
     std::vector<Signal> Signals() const;
 
-    // Reads every watched value now (the worker's thread, after a poll).
+    // Reads every watched value now (the project's thread, after a poll).
     // Nothing while paused. Samples older than the longest window go.
     void Record(double time);
     std::atomic<bool> paused { false };

@@ -13,8 +13,10 @@
 #include <QLineSeries>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QMetaObject>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QThread>
 #include <QTimer>
 #include <QValueAxis>
 #include <QVBoxLayout>
@@ -110,7 +112,11 @@ TTrendDock::TTrendDock(QWidget* parent) : QDockWidget(QString::fromUtf8(kTitle),
 void TTrendDock::Polled()
 {
     const std::chrono::duration<double> t = std::chrono::steady_clock::now() - start_;
-    recorder_.Record(t.count());
+    // Reading the watched values walks the model: on the window's thread.
+    if (QThread::currentThread() == thread())
+        recorder_.Record(t.count());
+    else
+        QMetaObject::invokeMethod(this, [this, time = t.count()] { recorder_.Record(time); }, Qt::QueuedConnection);
 }
 
 void TTrendDock::Watch(TOdkaz& link)
