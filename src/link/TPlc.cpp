@@ -1,5 +1,6 @@
 #include "TPlc.h"
 
+#include "ControllerServices.h"
 #include "Error.h"
 
 #include <algorithm>
@@ -7,18 +8,6 @@
 
 namespace qx {
 
-namespace {
-
-// An unprogrammed area (all bytes 0xFF, erased flash) holds no text.
-std::string zeroTerminated(const uint8_t* bytes, std::size_t n)
-{
-    if (std::all_of(bytes, bytes + n, [](uint8_t b) { return b == 0xFF; }))
-        return {};
-    const auto* end = std::find(bytes, bytes + n, uint8_t(0));
-    return std::string(reinterpret_cast<const char*>(bytes), reinterpret_cast<const char*>(end));
-}
-
-} // namespace
 
 TPlc::TPlc(TComPort& port, TPlcSettings& settings) : port_(port), settings_(settings) {}
 
@@ -76,7 +65,7 @@ bool TPlc::readProjectId(std::string& text)
     if (!repeat([&] { return WriteRead(rq, data.data()); }, false))
         return false;
     key.scramble(data);
-    text = zeroTerminated(data.data(), data.size());
+    text = areaText(data.data(), data.size());
     return true;
 }
 
@@ -88,7 +77,7 @@ bool TPlc::readIdText(std::string& text)
     std::array<uint8_t, area::kIdTextSize> data {};
     if (!repeat([&] { return Read(rq, data.data()); }, false))
         return false;
-    text = zeroTerminated(data.data(), data.size());
+    text = areaText(data.data(), data.size());
     return true;
 }
 

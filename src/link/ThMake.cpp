@@ -1,6 +1,7 @@
 #include "ThMake.h"
 
 #include "ControllerMemory.h"
+#include "ControllerServices.h"
 #include "Error.h"
 #include "TBreakpoint.h"
 #include "TImages.h"
@@ -213,8 +214,7 @@ void ThMake::checkHardware()
     rq.readCount = area::kIdTextSize;
     std::array<uint8_t, area::kIdTextSize> bytes {};
     transfer(rq, bytes.data());
-    const auto end = std::find(bytes.begin(), bytes.end(), uint8_t(0));
-    const std::string text(bytes.begin(), end);
+    const std::string text = areaText(bytes.data(), bytes.size());
     state_.SetIdText(text);
     for (const std::string& name : hardware)
         if (text.find(name) == std::string::npos)
@@ -419,23 +419,26 @@ void ThMake::poll()
 bool ThMake::monitorPass()
 {
     try {
-        if (state_.waitRequest) {
-            command(cmd::kWait);
-            state_.waitRequest = false;
-        }
-        if (state_.resetRequest) {
+        // A request is taken before it is carried out, so that one raised
+        // again meanwhile stays for the next pass; a failure puts it back
+        // for when replies return.
+        auto carryOut = [](std::atomic<bool>& request, auto&& action) {
+            if (!request.exchange(false))
+                return;
+            try {
+                action();
+            } catch (...) {
+                request = true;
+                throw;
+            }
+        };
+        carryOut(state_.waitRequest, [&] { command(cmd::kWait); });
+        carryOut(state_.resetRequest, [&] {
             clearControlBlock();
             command(cmd::kReset);
-            state_.resetRequest = false;
-        }
-        if (state_.stepRequest) {
-            command(cmd::kStep);
-            state_.stepRequest = false;
-        }
-        if (state_.runRequest) {
-            command(cmd::kRun);
-            state_.runRequest = false;
-        }
+        });
+        carryOut(state_.stepRequest, [&] { command(cmd::kStep); });
+        carryOut(state_.runRequest, [&] { command(cmd::kRun); });
         poll();
         return true;
     } catch (const Error&) {

@@ -43,7 +43,7 @@ class TProjekt;
 class ThMake : public TJoinThread {
 public:
     static constexpr int kPartSize = 236;        // bytes of one download part
-    static constexpr int kRamReadSize = 244;     // bytes of one RAM read while polling
+    static constexpr int kRamReadSize = TPollPlan::kMaxRead;     // bytes of one RAM read while polling
     static constexpr uint32_t kSlowCommandMs = 2000; // extra reply time of the erase commands
     static constexpr int kUpgradeRestartMs = 2000;
 

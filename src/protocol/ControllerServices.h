@@ -2,9 +2,11 @@
 // What the tool and the controller say to each other inside FDL frames: the
 // services, the areas they address, the commands and the status block.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace qx {
 
@@ -70,5 +72,15 @@ inline constexpr std::size_t kPeriodUs = 8;    // 16 bits, measured loop period
 } // namespace status
 
 using TStatusBlock = std::array<uint8_t, status::kSize>;
+
+// The text of a text area (project id, identification): up to the first zero
+// byte; an unprogrammed area (all bytes 0xFF, erased flash) holds none.
+inline std::string areaText(const uint8_t* bytes, std::size_t n)
+{
+    if (std::all_of(bytes, bytes + n, [](uint8_t b) { return b == 0xFF; }))
+        return {};
+    const auto* end = std::find(bytes, bytes + n, uint8_t(0));
+    return std::string(reinterpret_cast<const char*>(bytes), reinterpret_cast<const char*>(end));
+}
 
 } // namespace qx
