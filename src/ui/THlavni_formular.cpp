@@ -744,7 +744,7 @@ void THlavni_formular::ProjektZavrit() { CloseProject(); }
 
 void THlavni_formular::ProjektNovyList()
 {
-    project_->NewSheet();
+    editor_->NewSheet(); // a step of the history; the project is modified
     RebuildTabs();
 }
 
@@ -1263,21 +1263,21 @@ void THlavni_formular::ListZavrit()
         return;
     if (sheet->modified && Ask(kSaveQuestion, cp(sheet->name)))
         saveSheetAs(*sheet);
-    project_->DeleteSheet(sheet);
+    editor_->DeleteSheet(*sheet);
     RebuildTabs();
 }
 
 void THlavni_formular::ListDopredu()
 {
     if (project_->current)
-        project_->MoveSheet(project_->current, +1);
+        editor_->MoveSheet(*project_->current, +1);
     RebuildTabs();
 }
 
 void THlavni_formular::ListDozadu()
 {
     if (project_->current)
-        project_->MoveSheet(project_->current, -1);
+        editor_->MoveSheet(*project_->current, -1);
     RebuildTabs();
 }
 
@@ -1290,11 +1290,7 @@ void THlavni_formular::ListPrejmenovat()
         = AskText(QStringLiteral("Přejmenovat list:"), QStringLiteral("Název:"), cp(sheet->name));
     if (!name)
         return;
-    try {
-        sheet->SetName(fromUnicode(*name));
-    } catch (const Error& e) {
-        Tell(cp(e.message()));
-    }
+    editor_->RenameSheet(*sheet, fromUnicode(*name)); // a refused name is told through the model's events
     RebuildTabs();
 }
 

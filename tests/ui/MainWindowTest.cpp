@@ -12,6 +12,7 @@
 #include "TModulePicture.h"
 #include "TOdkaz.h"
 #include "TProjekt.h"
+#include "TSheetEditor.h"
 #include "TSchema.h"
 #include "TSheetView.h"
 #include "TWindowPlacement.h"
@@ -471,7 +472,14 @@ void MainWindowTest::createBlockJoinsLibraryWindow()
     QVERIFY(w->StartUp(QString::fromStdString((f.startDir() / "demo.qpr").string())));
     TProjekt& project = w->Project();
     w->Tabs()->setCurrentIndex(0);
+    QVERIFY(!project.modified);
     w->ListZavrit(); // the tank model goes; the control sheet stays
+    QCOMPARE(project.sheets.size(), size_t(1));
+    QVERIFY(project.modified); // closing the project asks to save
+    // The deletion is a step of the history.
+    QVERIFY(w->Editor().Undo());
+    QCOMPARE(project.sheets.size(), size_t(2));
+    QVERIFY(w->Editor().Redo());
     QCOMPARE(project.sheets.size(), size_t(1));
     project.SetName("Rizeni");
     int inputs = 0;
