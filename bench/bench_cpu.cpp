@@ -5,25 +5,14 @@
 // disturbs less).
 
 #include "Bus.h"
+#include "BenchProcess.h"
 #include "Cpu.h"
 
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <vector>
 
 using namespace qx::cpu;
-
-namespace {
-
-double threadSeconds()
-{
-    timespec t {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-} // namespace
 
 int main()
 {
@@ -61,7 +50,7 @@ int main()
 
     uint64_t instructions = 0;
     const auto start = std::chrono::steady_clock::now();
-    const double cpuStart = threadSeconds();
+    const double cpuStart = bench::threadSeconds();
     double seconds = 0;
     while (seconds < 2.0) {
         for (int i = 0; i < 100; ++i) {
@@ -76,7 +65,7 @@ int main()
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     const double rate = double(instructions) / seconds;
-    const double cpuRate = double(instructions) / (threadSeconds() - cpuStart);
+    const double cpuRate = double(instructions) / (bench::threadSeconds() - cpuStart);
     std::printf("F2MC-16LX core: %llu instructions in %.2f s = %.1f million instructions/s, %.2f x a 16 MHz controller (8 M/s);"
                 " by processor time %.1f million/s, %.2f x\n",
                 (unsigned long long)instructions, seconds, rate / 1e6, rate / 8e6, cpuRate / 1e6, cpuRate / 8e6);

@@ -8,6 +8,7 @@
 //
 // usage: bench_demo [WORKSPACE_DIR] [SECONDS]
 
+#include "BenchProcess.h"
 #include "Cp1250.h"
 #include "Cpu.h"
 #include "TCompilation.h"
@@ -21,7 +22,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -31,13 +31,6 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr double kRealRate = 8e6;
-
-double threadSeconds()
-{
-    timespec t {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
 
 void report(const char* what, uint64_t instructions, double seconds, double cpuSeconds)
 {
@@ -93,7 +86,7 @@ int main(int argc, char** argv)
     uint64_t passes = 0;
     const uint64_t coreStart = core.instructionCount();
     auto t0 = Clock::now();
-    double cpu0 = threadSeconds();
+    double cpu0 = bench::threadSeconds();
     double seconds = 0;
     while (seconds < budget) {
         for (int i = 0; i < 10000; ++i) {
@@ -110,7 +103,7 @@ int main(int argc, char** argv)
     const uint64_t coreInstructions = core.instructionCount() - coreStart;
     std::printf("demo: %s, Code routine %llu instructions a pass\n", toUtf8(project.name).c_str(),
                 static_cast<unsigned long long>(coreInstructions / passes));
-    report("core", coreInstructions, seconds, threadSeconds() - cpu0);
+    report("core", coreInstructions, seconds, bench::threadSeconds() - cpu0);
 
     rt.reset();
     rt.run();
@@ -118,7 +111,7 @@ int main(int argc, char** argv)
     const uint64_t simStart = rt.nowUs();
     const uint32_t loopsStart = rt.loopCounter();
     t0 = Clock::now();
-    cpu0 = threadSeconds();
+    cpu0 = bench::threadSeconds();
     seconds = 0;
     while (seconds < budget) {
         rt.advanceMs(100);
@@ -128,7 +121,7 @@ int main(int argc, char** argv)
         }
         seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     }
-    report("runtime", rt.instructions() - runStart, seconds, threadSeconds() - cpu0);
+    report("runtime", rt.instructions() - runStart, seconds, bench::threadSeconds() - cpu0);
     std::printf("runtime  %u program loops, %.1f s of simulated time\n", rt.loopCounter() - loopsStart,
                 double(rt.nowUs() - simStart) / 1e6);
     return 0;
