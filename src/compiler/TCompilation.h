@@ -65,7 +65,6 @@ public:
     // fault but gets storage of its own, as an unwired input has. Off by
     // default: a project for the controller refuses every unbound link.
     void setBlockMode(bool on) { blockMode_ = on; }
-    bool blockMode() const { return blockMode_; }
     // A source link with an identifier name and no definition in the
     // project that carries an alias or whose name begins with "_".
     static bool IsBlockInput(const TOdkaz& link);

@@ -95,7 +95,6 @@ public:
     TController& Controller() const { return *controller_; }
     TKnihovna_prvku& LibraryWindow() const { return *libraryWindow_; }
     TSettingsFile& Settings() { return settings_; }
-    TSplash& Splash() const { return *splash_; }
     THelpWindow* Help() const { return help_; }
     QAction* Action(std::string_view id) const;
     QMenu* Menu(const QString& caption) const;

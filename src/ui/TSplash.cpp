@@ -49,7 +49,5 @@ void TSplash::Finish()
     repaint();
 }
 
-int TSplash::Position() const { return bar_->value(); }
-int TSplash::Maximum() const { return bar_->maximum(); }
 
 } // namespace qx

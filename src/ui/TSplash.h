@@ -21,8 +21,6 @@ public:
     // Sets the bar and repaints at once (the library is read on this thread).
     void progress(int32_t position, int32_t maximum) override;
     void Finish();
-    int Position() const;
-    int Maximum() const;
 
 private:
     QLabel* status_;

@@ -58,7 +58,6 @@ public:
 
     QChart* Chart() const { return chart_; }
     QCheckBox* PauseBox() const { return pause_; }
-    QSpinBox* WindowBox() const { return window_; }
     QListWidget* SignalList() const { return list_; }
 
     // Tells an error text (a message box unless replaced).
